@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sqlite3.h>
+#include <utility>
 
 namespace SnapshotSync {
 
@@ -61,14 +63,37 @@ DataPtr dataOf(Batch batch, const std::shared_ptr<Session> &session = {})
     return data;
 }
 
+// A read transaction on the session's kept connection, ended however the job ends: one left
+// open would keep the -wal file from being reset, and in rollback-journal mode every other
+// commit would wait on it and fail.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3 *db) : m_db(db), m_open(bool(SnapshotLoader::exec(db, "BEGIN"))) {}
+    ~ReadTransaction() { end(); }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    void end()
+    {
+        if (std::exchange(m_open, false) && !SnapshotLoader::exec(m_db, "COMMIT") && !sqlite3_get_autocommit(m_db))
+            SnapshotLoader::exec(m_db, "ROLLBACK");
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open;
+};
+
 Result load(sqlite3 *db, const Request &request)
 {
     // One read transaction, so that the ends of the row ids and the identifiers of equal dates
     // come from one state of the store.
-    if (!SnapshotLoader::exec(db, "BEGIN"))
+    ReadTransaction read(db);
+    if (!read.isOpen())
         return {nullptr, true, true};
     auto loaded = SnapshotLoader::loadAll(db, request.path, request.threads, request.minRowsPerThread);
-    SnapshotLoader::exec(db, "COMMIT");
+    read.end();
     if (!loaded)
         return {nullptr, true, true};
     return {dataOf(std::move(*loaded), request.session), true, false};
@@ -203,10 +228,11 @@ Result run(const Request &request)
     sqlite3 *db = session->db.get();
     if (!request.known)
         return load(db, request);
-    if (!SnapshotLoader::exec(db, "BEGIN"))
+    ReadTransaction read(db);
+    if (!read.isOpen())
         return {nullptr, false, true};
     Result result = bringUpToDate(db, request);
-    SnapshotLoader::exec(db, "COMMIT");
+    read.end();
     if (result.reloaded && !result.data && !result.failed)
         return load(db, request);
     return result;
