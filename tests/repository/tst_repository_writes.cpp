@@ -122,6 +122,35 @@ private slots:
         QCOMPARE(storedIDs(*m_context), QStringList({"es1", "es2"}));
     }
 
+    // A repository that outlives its store fails as a closed store, and sends nothing.
+    void repositoryOutlivesItsStore_data()
+    {
+        QTest::addColumn<bool>("containerGoes");
+        QTest::newRow("its context deleted") << false;
+        QTest::newRow("the store's main context, with the store") << true;
+    }
+    void repositoryOutlivesItsStore()
+    {
+        QFETCH(bool, containerGoes);
+        serve({row("es1", 10)});
+        std::unique_ptr<EarthquakeRepository> repo;
+        if (containerGoes) {
+            repo = std::make_unique<EarthquakeRepository>(m_container->mainContext(), nullptr, environment());
+            m_context.reset();
+            m_container.reset();
+        } else {
+            repo = repository();
+            m_context.reset();
+        }
+        refreshAndWait(*repo);
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+        QVERIFY(m_sender.alerts.isEmpty());
+        QVERIFY(!repo->isLoading());
+        // Served again later, it keeps failing the same way.
+        refreshAndWait(*repo);
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+    }
+
     // A save handed to the store's writer ends whole when its repository, or the store itself,
     // goes meanwhile; nothing of the refresh runs after that.
     void handedOverSaveOutlivesItsOwners_data()
