@@ -1,10 +1,9 @@
 #include "EarthquakeTable.h"
 
 #include "Persistence/EarthquakeColumns.h"
+#include "Persistence/JsonList.h"
 #include "Persistence/StoreError.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -231,11 +230,9 @@ Expected<QSet<QString>> storedEventIDs(const QSqlDatabase &db, const QStringList
     QSet<QString> found;
     if (eventIDs.isEmpty())
         return found;
-    // One query for the whole list: the identifiers travel as one JSON array parameter.
-    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(eventIDs)).toJson(QJsonDocument::Compact);
     QSqlQuery q(db);
     if (!run(q, QStringLiteral("SELECT eventID FROM Earthquake WHERE eventID IN (SELECT value FROM json_each(?))"),
-             {QString::fromUtf8(list)}))
+             {QString::fromUtf8(JsonList::of(eventIDs))}))
         return storeError(q.lastError());
     while (q.next())
         found.insert(q.value(0).toString());
@@ -276,14 +273,11 @@ Expected<EarthquakeList> rows(const QSqlDatabase &db, const QList<qint64> &rowId
     EarthquakeList result;
     if (rowIds.isEmpty())
         return result;
-    QJsonArray ids;
-    for (qint64 id : rowIds)
-        ids.append(id);
     QSqlQuery q(db);
     if (!run(q,
              EarthquakeColumns::selectAll()
                  + QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"),
-             {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))}))
+             {QString::fromUtf8(JsonList::of(rowIds))}))
         return storeError(q.lastError());
     while (q.next())
         result.append(EarthquakeRowReader::read(q));

@@ -1,9 +1,9 @@
 #include "SnapshotSync.h"
 
 #include "Persistence/ModelContext.h"
+#include "Persistence/PlaceIndex.h"
 #include "Persistence/SnapshotLoader.h"
 
-#include <QHash>
 #include <mutex>
 #include <algorithm>
 #include <cmath>
@@ -99,8 +99,9 @@ Result load(sqlite3 *db, const Request &request)
     return {dataOf(std::move(*loaded), request.session), true, false};
 }
 
-// Equal bits, so that -0.0 and NaN count as themselves.
-bool same(double a, double b)
+// Equal bits, so that -0.0 and NaN count as themselves: a row rewritten from 0.0 to -0.0 has
+// changed.
+bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -121,8 +122,8 @@ bool stillAsKnown(sqlite3 *db, const Data &known, QList<qint64> rowIds)
     for (const Row &row : stored->rows) {
         const auto [first, last] = std::equal_range(known.rows.cbegin(), known.rows.cend(), row, newerDate);
         const auto mine = std::find_if(first, last, [&row](const Row &held) { return held.rowId == row.rowId; });
-        if (mine == last || !same(row.latitude, mine->latitude) || !same(row.longitude, mine->longitude)
-            || !same(row.depth, mine->depth) || !same(row.magnitude, mine->magnitude)
+        if (mine == last || !sameBits(row.latitude, mine->latitude) || !sameBits(row.longitude, mine->longitude)
+            || !sameBits(row.depth, mine->depth) || !sameBits(row.magnitude, mine->magnitude)
             || stored->places[row.place] != known.places[mine->place])
             return false;
     }
@@ -134,19 +135,9 @@ DataPtr merged(sqlite3 *db, const Data &known, Batch fresh, const std::shared_pt
 {
     auto data = newData(session);
     data->places = known.places;
-    QHash<QString, quint32> index;
-    index.reserve(qsizetype(data->places.size()));
-    for (size_t i = 0; i < data->places.size(); ++i)
-        index.insert(data->places[i], quint32(i));
-    for (Row &row : fresh.rows) {
-        const QString &name = fresh.places[row.place];
-        auto found = index.constFind(name);
-        if (found == index.constEnd()) {
-            found = index.insert(name, quint32(data->places.size()));
-            data->places.push_back(name);
-        }
-        row.place = found.value();
-    }
+    PlaceIndex places(data->places);
+    for (Row &row : fresh.rows)
+        row.place = places.intern(fresh.places[row.place]);
     const auto newerDate = [](const Row &a, const Row &b) { return a.dateMs > b.dateMs; };
     std::sort(fresh.rows.begin(), fresh.rows.end(), newerDate);
     // A known row at the same date as a fresh one stays before it until the ties are ordered.
@@ -248,15 +239,10 @@ Result loadThroughContext(const ModelContext &context)
     Batch batch;
     batch.needsSqlOrder = true;
     batch.rows.reserve(size_t(fetched->size()));
-    QHash<QString, quint32> index;
+    PlaceIndex places(batch.places);
     for (const EarthquakePtr &e : *fetched) {
-        auto found = index.constFind(e->location());
-        if (found == index.constEnd()) {
-            found = index.insert(e->location(), quint32(batch.places.size()));
-            batch.places.push_back(e->location());
-        }
-        batch.rows.push_back(
-            Row{e->id().value, e->dateMs(), e->latitude(), e->longitude(), e->depth(), e->magnitude(), found.value()});
+        batch.rows.push_back(Row{e->id().value, e->dateMs(), e->latitude(), e->longitude(), e->depth(), e->magnitude(),
+                                 places.intern(e->location())});
         batch.maxRowId = std::max(batch.maxRowId, e->id().value);
     }
     return {dataOf(std::move(batch)), true, false};
