@@ -18,10 +18,10 @@
 // The map's events: every stored event (read from the store's in-memory snapshot, never
 // queried row by row) that passes the view model's magnitude and date filters, newest first,
 // handed to the marker layer as shown entries of per-event marker data. That data (world
-// position, sprite style, category) is computed once per event and extended with the events
-// each save adds. Recomputes on every filter assignment, every snapshot change, on request
-// (the screen's appearance) and once a minute while a date filter is set, so that a "last
-// hour" map loses its expired markers. While inactive (its screen hidden) it neither polls nor
+// position, sprite style, category) is computed once per event, extended with the events
+// each save adds, and made afresh for rows another writer rewrote. Recomputes on every filter
+// assignment, every snapshot change, on request (the screen's appearance) and once a minute
+// while a date filter is set, so that a "last hour" map loses its expired markers. While inactive (its screen hidden) it neither polls nor
 // recomputes: what is asked meanwhile waits, and becoming active recomputes.
 class MapEarthquakesModel : public QObject {
     Q_OBJECT
