@@ -407,6 +407,9 @@ private slots:
             << QStringList{"middle"};
         QTest::newRow("moved") << QStringList{"UPDATE Earthquake SET latitude = 28.6 WHERE eventID = 'middle'"}
                                << "all" << QStringList{"newest", "middle", "oldest"};
+        QTest::newRow("dated before the oldest")
+            << QStringList{"UPDATE Earthquake SET date = date - 2000000, magnitude = 0.5 WHERE eventID = 'middle'"}
+            << "all" << QStringList{"newest", "oldest", "middle"};
         QTest::newRow("deleted") << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'"} << "all"
                                  << QStringList{"newest", "oldest"};
         QTest::newRow("deleted, another stored in its place")

@@ -128,7 +128,7 @@ bool sameMarker(const EarthquakeSnapshot::Row &a, const EarthquakeSnapshot::Row 
 // Brings the per-event data in line with the snapshot's rows. Both keep the store's order, so
 // the old entries are walked alongside the new rows: an entry whose row is next and unchanged is
 // copied; any other row (new, rewritten by another writer, or given a deleted row's id) is
-// computed afresh, and entries of rows that are gone are left behind.
+// computed afresh, and entries of rows that are gone are passed over.
 void MapEarthquakesModel::syncInto(const EarthquakeSnapshot::DataPtr &source, MapMarkerCache &c)
 {
     if (inSync(source, c))
@@ -145,6 +145,9 @@ void MapEarthquakesModel::syncInto(const EarthquakeSnapshot::DataPtr &source, Ma
         data->copyStyles(*old);
     size_t j = 0;
     for (const EarthquakeSnapshot::Row &row : rows) {
+        // old rows newer than this one are gone (or moved): a deletion holds up no later entry
+        while (j < oldRows.size() && oldRows[j].dateMs > row.dateMs)
+            ++j;
         if (j < oldRows.size() && oldRows[j].rowId == row.rowId) {
             if (sameMarker(oldRows[j], row)) {
                 data->appendEntry(*old, j);
