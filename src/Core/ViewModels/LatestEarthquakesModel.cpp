@@ -4,7 +4,7 @@
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
 #include "Platform/Localization.h"
-#include "Platform/TextSearch.h"
+#include "Platform/FoldedSearch.h"
 #include "ViewModels/EarthquakeItem.h"
 #include "ViewModels/EarthquakeListViewModel.h"
 
@@ -90,7 +90,7 @@ void LatestEarthquakesModel::reload()
         if (fetched) {
             all.reserve(fetched->size());
             for (const EarthquakePtr &e : *fetched)
-                all.append({e, TextSearch::fold(e->location())});
+                all.append({e, FoldedSearch::fold(e->location())});
         }
         if (!all.isEmpty()) {
             empty = false;
@@ -123,7 +123,7 @@ void LatestEarthquakesModel::recompute()
         category = m_viewModel->selectedFilter().category();
         if (const auto cutoff = m_viewModel->selectedDateFilter().cutoffDate(now))
             dateCutoff = cutoff->toMSecsSinceEpoch();
-        needle = TextSearch::fold(TextSearch::trimSpacesAndTabs(m_viewModel->debouncedSearchText()));
+        needle = FoldedSearch::fold(FoldedSearch::trimSpacesAndTabs(m_viewModel->debouncedSearchText()));
     }
 
     QList<Row> rows;
