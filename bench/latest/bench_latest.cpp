@@ -18,6 +18,7 @@
 #include "ViewModels/LatestEarthquakesModel.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -155,10 +156,12 @@ int main(int argc, char **argv)
         QElapsedTimer load;
         load.start();
         const double loadCpu = threadCpuMs();
+        QEventLoop reading;  // waits without spinning: the processor time is the work's
+        QObject::connect(&model, &LatestEarthquakesModel::storeRead, &reading, &QEventLoop::quit);
         model.setViewModel(&viewModel);
         model.setContext(container->mainContext());
-        while (!model.isLoaded())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!model.isLoaded())
+            reading.exec();
         const double loadMs = load.nsecsElapsed() / 1e6;
         const double loadMainMs = threadCpuMs() - loadCpu;
 

@@ -136,13 +136,16 @@ void LatestEarthquakesModel::prepare(quint64 generation, EarthquakeList fetched)
 
 void LatestEarthquakesModel::show(QList<Entry> all, bool storeIsEmpty)
 {
-    // The rows shown so far are freed once the new ones are in place.
-    const QList<Entry> shown = std::exchange(m_all, std::move(all));
+    // The rows shown so far live until the new ones are in place (the views compare records by
+    // address), and are then freed on the pool: thousands of records take a while to free.
+    QList<Entry> shown = std::exchange(m_all, std::move(all));
     if (storeIsEmpty != m_storeIsEmpty) {
         m_storeIsEmpty = storeIsEmpty;
         emit storeIsEmptyChanged();
     }
     recompute();
+    if (!shown.isEmpty())
+        QThreadPool::globalInstance()->start([shown = std::move(shown)]() mutable { shown.clear(); });
     if (!std::exchange(m_loaded, true))
         emit loadedChanged();
     setReading(false);
