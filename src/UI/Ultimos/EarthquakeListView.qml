@@ -121,6 +121,7 @@ NavigationStack {
 
     // The subtitle and the section boundaries follow the clock at least once a minute.
     Timer {
+        objectName: "minuteTick"
         interval: 60000
         repeat: true
         running: root.isActive
@@ -234,8 +235,10 @@ NavigationStack {
 
             section.property: "sectionTitle"
             section.criteria: ViewSection.FullString
+            // The heading reads the view's `section` context property. Given a required one, the
+            // view still writes the context property whenever an enclosing context names a
+            // `section` (the window's section slot does), and the heading keeps its first text.
             section.delegate: SectionHeader {
-                required property string section
                 width: ListView.view.width
                 leftPadding: 20
                 text: section
