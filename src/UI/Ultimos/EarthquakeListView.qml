@@ -71,11 +71,22 @@ NavigationStack {
         }
         showFilterPopover = false
         isSearchPresented = false
+        listFocusOnReturn = false
         if (depth > 1)
             pop(null, T.StackView.Immediate)
         list.contentY = list.originY - list.topMargin
         subtitleTick = new Date()
     }
+    // An event's detail over the list. Opened from the keys, the detail takes the focus, and the
+    // list has it back on its current row once the detail is closed.
+    property bool listFocusOnReturn: false
+    function openDetail(earthquake) {
+        listFocusOnReturn = list.activeFocus
+        const page = push(detailComponent, { earthquake: earthquake })
+        if (listFocusOnReturn && page)
+            page.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     Component.onCompleted: {
         if (visible)
             appear()
@@ -134,6 +145,11 @@ NavigationStack {
     initialItem: NavigationPage {
         id: listPage
         objectName: "latestListPage"
+        T.StackView.onActivated: {
+            if (root.listFocusOnReturn)
+                list.forceActiveFocus(Qt.OtherFocusReason)
+            root.listFocusOnReturn = false
+        }
         title: Localized.text("tab.sismos", "Sismos")
         subtitle: {
             root.subtitleTick  // re-evaluated on every tick
@@ -215,7 +231,7 @@ NavigationStack {
                                         "Ningún terremoto coincide con los filtros aplicados.")
         }
 
-        ListView {
+        EventListView {
             id: list
             objectName: "earthquakeList"
             anchors.fill: parent
@@ -223,30 +239,11 @@ NavigationStack {
             Accessible.name: listPage.title
             visible: root.screenState === "list"
             model: root.listModel
-            clip: true
-            reuseItems: true
-            topMargin: 6
-            bottomMargin: 10
             boundsBehavior: Flickable.DragAndOvershootBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             // Pulling the list down past its top starts a user refresh.
             onDragEnded: if (contentY < -originY - 64 && root.viewModel) root.viewModel.manualRefresh()
-
-            section.property: "sectionTitle"
-            section.criteria: ViewSection.FullString
-            // The heading reads the view's `section` context property. Given a required one, the
-            // view still writes the context property whenever an enclosing context names a
-            // `section` (the window's section slot does), and the heading keeps its first text.
-            section.delegate: SectionHeader {
-                width: ListView.view.width
-                leftPadding: 20
-                text: section
-            }
-
-            delegate: EarthquakeRowDelegate {
-                onOpened: earthquake => root.push(detailComponent, { earthquake: earthquake })
-            }
+            onOpenRequested: earthquake => root.openDetail(earthquake)
         }
     }
 
