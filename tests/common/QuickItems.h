@@ -57,4 +57,35 @@ inline QQuickItem *show(QQmlEngine &engine, QQuickWindow &window, const QUrl &ur
     return QTest::qWaitForWindowExposed(&window, TestWait::bound) ? root : nullptr;
 }
 
+// Builds one screen as a main window's section slot does, into the window's content at the
+// given size: loaded by a Loader, which is the context object of what it loads and has a
+// `section` property of its own (a name the screens' own delegates use). Returns the loaded
+// screen, owned by the Loader, its parent item; null when it cannot be built.
+inline QQuickItem *showInSlot(QQmlEngine &engine, QQuickWindow &window, const QUrl &url,
+                              const QVariantMap &properties, const QSize &size)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "Loader {\n"
+                      "    property string section: \"slot\"\n"
+                      "    property url screen\n"
+                      "    property var screenProperties\n"
+                      "    Component.onCompleted: setSource(screen, screenProperties)\n"
+                      "}\n",
+                      QUrl(QStringLiteral("qrc:/tests/SectionSlot.qml")));
+    auto *slot = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("screen"), url}, {QStringLiteral("screenProperties"), properties}}));
+    auto *screen = slot ? slot->property("item").value<QQuickItem *>() : nullptr;
+    if (!screen) {
+        qWarning() << component.errorString();
+        delete slot;
+        return nullptr;
+    }
+    slot->setParentItem(window.contentItem());
+    slot->setSize(size);
+    window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window, TestWait::bound) ? screen : nullptr;
+}
+
 }  // namespace QuickItems

@@ -1,5 +1,6 @@
 // The latest-events screen as drawn: which state shows, the toolbar's label forms, the popover,
-// and catalogue text drawn as plain text.
+// catalogue text drawn as plain text, and the section headings above their rows after every
+// change of the list.
 #include "DataSources/EarthquakeDataSource.h"
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
@@ -8,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Repositories/EarthquakeRepository.h"
 #include "ViewModels/EarthquakeListViewModel.h"
+#include "ViewModels/LatestEarthquakesModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DrawnSections.h"
 #include "QuickItems.h"
 #include "TestWait.h"
 
@@ -51,6 +54,7 @@ struct Screen {
     QQmlEngine engine;
     QQuickWindow window;
     QQuickItem *root = nullptr;
+    QQuickItem *slot = nullptr;  // the Loader that owns the screen, when shown as in a window
 
     Screen()
     {
@@ -65,9 +69,9 @@ struct Screen {
     ~Screen()
     {
         window.hide();
-        if (root) {
-            root->setParentItem(nullptr);
-            root->deleteLater();
+        if (QQuickItem *top = slot ? slot : root) {
+            top->setParentItem(nullptr);
+            top->deleteLater();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
@@ -78,12 +82,15 @@ struct Screen {
                                                                   std::nullopt, location));
         QVERIFY(store->mainContext()->save());
     }
-    bool show()
+    bool show(bool inSlot = false)
     {
-        root = QuickItems::show(engine, window, QUrl(QStringLiteral("qrc:/Sismovantaquelorin/EarthquakeListView.qml")),
-                                {{QStringLiteral("repository"), QVariant::fromValue(repository.get())},
-                                 {QStringLiteral("context"), QVariant::fromValue(store->mainContext())}},
-                                QSize(900, 640));
+        const QUrl url(QStringLiteral("qrc:/Sismovantaquelorin/EarthquakeListView.qml"));
+        const QVariantMap properties{{QStringLiteral("repository"), QVariant::fromValue(repository.get())},
+                                     {QStringLiteral("context"), QVariant::fromValue(store->mainContext())}};
+        root = inSlot ? QuickItems::showInSlot(engine, window, url, properties, QSize(900, 640))
+                      : QuickItems::show(engine, window, url, properties, QSize(900, 640));
+        if (root && inSlot)
+            slot = root->parentItem();
         return root;
     }
     // The window's content, so popup content (in the window's overlay) counts.
@@ -107,12 +114,29 @@ struct Screen {
     {
         return qvariant_cast<EarthquakeListViewModel *>(root->property("viewModel"));
     }
+    LatestEarthquakesModel *listModel() const
+    {
+        return qobject_cast<LatestEarthquakesModel *>(root->property("listModel").value<QObject *>());
+    }
+    void addEventAt(const QString &id, const QDateTime &date, double magnitude, const QString &location)
+    {
+        store->mainContext()->insert(std::make_shared<Earthquake>(id, date, 28.1, -16.5, 10, magnitude,
+                                                                  QStringLiteral("mbLg"), std::nullopt, location));
+        QVERIFY(store->mainContext()->save());
+    }
     void click(QQuickItem *item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     }
 };
+
+// The section of an event at `date`, read afresh from the clock: the period it falls in.
+QString periodOf(const QDateTime &date, const QDateTime &now)
+{
+    const qint64 age = date.secsTo(now);
+    return age <= 86400 ? QStringLiteral("24h") : age <= 7 * 86400 ? QStringLiteral("7d") : QStringLiteral("30d");
+}
 
 }  // namespace
 
@@ -340,6 +364,102 @@ private slots:
         // A dismissal clears the flag.
         QMetaObject::invokeMethod(popover, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!s.root->property("showFilterPopover").toBool(), TestWait::bound);
+    }
+
+    // Each way the list changes under a drawn list: every heading stands above exactly the rows
+    // of its period and reads the dates of the clock's current time.
+    void headingsFollowTheirRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"en_US", "es_ES"}) {
+            for (const char *change : {"refresh adding a row", "search", "magnitude filter", "date filter",
+                                       "minute tick", "change of day"})
+                QTest::addRow("%s, %s", change, locale) << QString::fromLatin1(change) << QString::fromLatin1(locale);
+        }
+    }
+    void headingsFollowTheirRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, locale);
+        // At noon, or a minute before local midnight when the day is to change.
+        const bool dayChanges = change == QLatin1String("change of day");
+        QDateTime now = QDate(2026, 7, 31).startOfDay().addSecs(dayChanges ? 24 * 3600 - 60 : 12 * 3600);
+        Screen s;
+        // Two events in each period; the places name their period, the magnitudes differ.
+        s.addEventAt(QStringLiteral("d1"), now.addSecs(-600), 2.5, QStringLiteral("DIA TENERIFE"));
+        s.addEventAt(QStringLiteral("d2"), now.addSecs(-86400 + 600), 1.5, QStringLiteral("DIA LA PALMA"));
+        s.addEventAt(QStringLiteral("w1"), now.addSecs(-2 * 86400), 2.5, QStringLiteral("SEMANA TENERIFE"));
+        s.addEventAt(QStringLiteral("w2"), now.addSecs(-5 * 86400), 1.5, QStringLiteral("SEMANA EL HIERRO"));
+        s.addEventAt(QStringLiteral("m1"), now.addSecs(-10 * 86400), 1.5, QStringLiteral("MES TENERIFE"));
+        s.addEventAt(QStringLiteral("m2"), now.addSecs(-20 * 86400), 2.5, QStringLiteral("MES GRAN CANARIA"));
+        QVERIFY(s.show(true));
+        s.source->fail();
+        LatestEarthquakesModel *model = s.listModel();
+        QVERIFY(model);
+        model->setNow([&now] { return now; });
+        model->setLocale(QLocale(locale));
+        model->reload();
+        s.viewModel()->setDebounceInterval(0);
+        auto *list = qobject_cast<QQuickItem *>(s.find("earthquakeList"));
+        QVERIFY(list);
+
+        const auto check = [&](int rowCount) {
+            QTRY_COMPARE_WITH_TIMEOUT(s.rows(), rowCount, TestWait::bound);
+            QCoreApplication::processEvents();
+            const DrawnSections::Drawn drawn = DrawnSections::read(list);
+            const QStringList faults = DrawnSections::faults(drawn, [&](QQuickItem *row) {
+                const QDateTime date = row->property("date").toDateTime();
+                return LatestEarthquakesModel::sectionTitle(periodOf(date, now), now, QLocale(locale));
+            });
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+            QVERIFY(!drawn.headings.contains(QString()));  // no row above the first heading
+            QCOMPARE(DrawnSections::rowCount(drawn), rowCount);  // every row is drawn
+        };
+#define CHECK_LIST(rowCount) \
+    do { \
+        check(rowCount); \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+        CHECK_LIST(6);
+
+        if (change == QLatin1String("refresh adding a row")) {
+            s.addEventAt(QStringLiteral("new"), now.addSecs(-60), 1.5, QStringLiteral("DIA NUEVO"));
+            CHECK_LIST(7);
+        } else if (change == QLatin1String("search")) {
+            s.viewModel()->setSearchText(QStringLiteral("tenerife"));  // one row in each period
+            CHECK_LIST(3);
+            s.viewModel()->setSearchText(QStringLiteral("hierro"));  // the week's row alone
+            CHECK_LIST(1);
+            s.viewModel()->setSearchText(QString());
+            CHECK_LIST(6);
+        } else if (change == QLatin1String("magnitude filter")) {
+            s.viewModel()->setSelectedFilter(MagnitudeFilter::Micro);
+            CHECK_LIST(3);
+            s.viewModel()->setSelectedFilter(MagnitudeFilter::Low);
+            CHECK_LIST(3);
+        } else if (change == QLatin1String("date filter")) {
+            s.viewModel()->setSelectedDateFilter(DateFilter::Last7d);
+            CHECK_LIST(4);
+            s.viewModel()->setSelectedDateFilter(DateFilter::All);
+            CHECK_LIST(6);
+        } else {
+            // The screen's minute tick with the clock moved on: eleven minutes, and an event
+            // ages past the day; or three, across midnight, and only the dates change.
+            now = now.addSecs(dayChanges ? 180 : 660);
+            QObject *tick = s.root->findChild<QObject *>(QStringLiteral("minuteTick"));
+            QVERIFY(tick);
+            QMetaObject::invokeMethod(tick, "triggered");
+            CHECK_LIST(6);
+            if (dayChanges && locale == QLatin1String("en_US")) {
+                const QStringList headings = DrawnSections::read(list).headings;
+                QCOMPARE(headings, (QStringList{QStringLiteral("Last 24h \u2013 1 Aug 2026"),
+                                                QStringLiteral("Last 7 days \u2013 25 Jul 2026 \u2013 1 Aug 2026"),
+                                                QStringLiteral("Last 30 days \u2013 2 Jul 2026 \u2013 25 Jul 2026")}));
+            }
+        }
+#undef CHECK_LIST
     }
 };
 

@@ -25,8 +25,9 @@ ApplicationWindow {
 
     CommandShortcuts {}
 
+    // Escape closes it as well: it is a panel of settings, not a document.
     Shortcut {
-        sequences: [StandardKey.Close]
+        sequences: [StandardKey.Close, StandardKey.Cancel]
         onActivated: window.close()
     }
 }

@@ -35,6 +35,26 @@ NavigationStack {
         isActive = false
     }
 
+    // An event's detail over the list. Opened from the keys, the detail takes the focus; once it
+    // is closed the list has it back, on the same row of the reloaded first page where it can.
+    property bool listFocusOnReturn: false
+    property int currentOnReturn: -1
+    function openDetail(earthquake) {
+        listFocusOnReturn = list.activeFocus
+        currentOnReturn = list.currentIndex
+        const page = push(detailComponent, { earthquake: earthquake })
+        if (listFocusOnReturn && page)
+            page.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    function returnFocus() {
+        if (currentOnReturn >= 0 && currentOnReturn < list.count)
+            list.currentIndex = currentOnReturn
+        currentOnReturn = -1
+        if (listFocusOnReturn)
+            list.forceActiveFocus(Qt.OtherFocusReason)
+        listFocusOnReturn = false
+    }
+
     Component.onCompleted: {
         if (initialSearch.length > 0) {
             viewModel.searchText = initialSearch
@@ -86,7 +106,10 @@ NavigationStack {
         // Sent for the first page as soon as the stack shows it, and again after each pop. The
         // screen leaves as soon as a detail starts to cover it, so no request made during the
         // push transition waits for the return.
-        T.StackView.onActivated: root.appear()
+        T.StackView.onActivated: {
+            root.appear()
+            root.returnFocus()
+        }
         T.StackView.onDeactivating: root.disappear()
 
         toolbar: [
@@ -131,30 +154,15 @@ NavigationStack {
                                         "No hay terremotos para el período seleccionado.")
         }
 
-        ListView {
+        EventListView {
             id: list
             objectName: "historicoList"
             anchors.fill: parent
+            Accessible.role: Accessible.List
+            Accessible.name: listPage.title
             visible: root.screenState === "list"
             model: root.viewModel.listModel
-            clip: true
-            reuseItems: true
-            topMargin: 6
-            bottomMargin: 10
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-            section.property: "sectionTitle"
-            section.criteria: ViewSection.FullString
-            section.delegate: SectionHeader {
-                required property string section
-                width: ListView.view.width
-                leftPadding: 20
-                text: section
-            }
-
-            delegate: EarthquakeRowDelegate {
-                onOpened: earthquake => root.push(detailComponent, { earthquake: earthquake })
-            }
+            onOpenRequested: earthquake => root.openDetail(earthquake)
 
             footer: LoadMoreRow {
                 width: ListView.view.width

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 
 // A stack of NavigationPages: push(component or item, properties) opens a detail screen,
-// pop() or the back button returns. Alt+Left (the platform's Back) pops too.
+// pop() or the back button returns. Alt+Left (the platform's Back) and Escape pop too.
 T.StackView {
     id: root
 
@@ -36,9 +36,11 @@ T.StackView {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: root.duration }
     }
 
+    // Escape too, as the back button. Only a stack on screen answers: a hidden one would make
+    // the keys ambiguous for the one shown.
     Shortcut {
-        sequences: [StandardKey.Back]
-        enabled: root.depth > 1
+        sequences: [StandardKey.Back, StandardKey.Cancel]
+        enabled: root.depth > 1 && root.visible
         onActivated: root.pop()
     }
 }

@@ -73,11 +73,22 @@ NavigationStack {
         }
         showFilterPopover = false
         isSearchPresented = false
+        listFocusOnReturn = false
         if (depth > 1)
             pop(null, T.StackView.Immediate)
         list.contentY = list.originY - list.topMargin
         subtitleTick = new Date()
     }
+    // An event's detail over the list. Opened from the keys, the detail takes the focus, and the
+    // list has it back on its current row once the detail is closed.
+    property bool listFocusOnReturn: false
+    function openDetail(earthquake) {
+        listFocusOnReturn = list.activeFocus
+        const page = push(detailComponent, { earthquake: earthquake })
+        if (listFocusOnReturn && page)
+            page.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     Component.onCompleted: {
         if (visible)
             appear()
@@ -123,6 +134,7 @@ NavigationStack {
 
     // The subtitle and the section boundaries follow the clock at least once a minute.
     Timer {
+        objectName: "minuteTick"
         interval: 60000
         repeat: true
         running: root.isActive
@@ -135,6 +147,11 @@ NavigationStack {
     initialItem: NavigationPage {
         id: listPage
         objectName: "latestListPage"
+        T.StackView.onActivated: {
+            if (root.listFocusOnReturn)
+                list.forceActiveFocus(Qt.OtherFocusReason)
+            root.listFocusOnReturn = false
+        }
         title: Localized.text("tab.sismos", "Sismos")
         subtitle: {
             root.subtitleTick  // re-evaluated on every tick
@@ -216,7 +233,7 @@ NavigationStack {
                                         "Ningún terremoto coincide con los filtros aplicados.")
         }
 
-        ListView {
+        EventListView {
             id: list
             objectName: "earthquakeList"
             anchors.fill: parent
@@ -224,28 +241,11 @@ NavigationStack {
             Accessible.name: listPage.title
             visible: root.screenState === "list"
             model: root.listModel
-            clip: true
-            reuseItems: true
-            topMargin: 6
-            bottomMargin: 10
             boundsBehavior: Flickable.DragAndOvershootBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             // Pulling the list down past its top starts a user refresh.
             onDragEnded: if (contentY < -originY - 64 && root.viewModel) root.viewModel.manualRefresh()
-
-            section.property: "sectionTitle"
-            section.criteria: ViewSection.FullString
-            section.delegate: SectionHeader {
-                required property string section
-                width: ListView.view.width
-                leftPadding: 20
-                text: section
-            }
-
-            delegate: EarthquakeRowDelegate {
-                onOpened: earthquake => root.push(detailComponent, { earthquake: earthquake })
-            }
+            onOpenRequested: earthquake => root.openDetail(earthquake)
         }
     }
 

@@ -93,6 +93,13 @@ void spin(QQuickItem *anyItem, int ms)
     }
 }
 
+// Drawn once a change made after the first frames (and a search's pause) is through.
+RenderState settled(RenderState state)
+{
+    state.settleMs = 1500;
+    return state;
+}
+
 const QVariantMap kSheet{{QStringLiteral("showFilterSheet"), true}};
 
 // A sheet state: opened on appearance, drawn once its opening transition is over.
@@ -156,6 +163,18 @@ const bool registered =
                spin(list, 900);  // frames of the map are slow offscreen: let the push end
            });
        }))
+    // Changed once drawn, when its headers are built: three more pages, then a search; a year.
+    && RenderRegistry::addLightAndDark(settled(historyState("history-after-more-and-search", 400, {}, [](QObject *root) {
+           later(root, 250, [](QObject *r) {
+               for (int i = 0; i < 3; ++i)
+                   viewModelOf(r)->loadMore();
+               spin(qobject_cast<QQuickItem *>(r), 200);
+               viewModelOf(r)->setSearchText(QStringLiteral("atlantico"));
+           });
+       })))
+    && RenderRegistry::addLightAndDark(settled(historyState("history-after-filter", 400, {}, [](QObject *root) {
+           later(root, 250, [](QObject *r) { viewModelOf(r)->applyFilter(DateFilterMode::yearMonth(2025)); });
+       })))
     && RenderRegistry::addLightAndDark(sheetState("history-sheet-none", 120))
     && RenderRegistry::addLightAndDark(sheetState("history-sheet-year-month", 120, [](HistoricoViewModel *vm) {
            vm->applyFilter(DateFilterMode::yearMonth(2026, 10));

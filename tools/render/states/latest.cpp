@@ -9,8 +9,10 @@
 #include "ViewModels/EarthquakeItem.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -94,6 +96,31 @@ RenderState detailState(const char *name, bool withIntensity)
             }};
 }
 
+// A list that changes once it is drawn (its headers are built by then): a refresh that stores
+// an event, a search, a filter. Drawn after the change.
+RenderState changedListState(const char *name, std::function<void(QObject *root)> change)
+{
+    RenderState state = listState(name, 40, true);
+    state.ready = [change](QObject *root) { QTimer::singleShot(250, root, [root, change] { change(root); }); };
+    state.settleMs = 1200;
+    return state;
+}
+
+void storeOneMore(QObject *root)
+{
+    auto *context = root->property("context").value<ModelContext *>();
+    context->insert(std::make_shared<Earthquake>(QStringLiteral("es2026renNew"), QDateTime::currentDateTimeUtc().addSecs(-120),
+                                                 28.6, -17.8, 8.0, 1.9, QStringLiteral("mbLg"), std::nullopt,
+                                                 QStringLiteral("NW LA PALMA")));
+    context->save();
+}
+
+void setOnViewModel(QObject *root, const char *property, const QVariant &value)
+{
+    if (QObject *viewModel = root->property("viewModel").value<QObject *>())
+        viewModel->setProperty(property, value);
+}
+
 const bool registered =
     RenderRegistry::addLightAndDark(listState("latest-loading", 0, false, [](EarthquakeRepository *r) { r->refresh(false); }))
     && RenderRegistry::addLightAndDark(listState("latest-empty", 0, true))
@@ -105,6 +132,20 @@ const bool registered =
     && RenderRegistry::addLightAndDark(listState("latest-refreshing", 40, false, [](EarthquakeRepository *r) { r->refresh(false); }))
     && RenderRegistry::addLightAndDark(listState("latest-cooldown", 40, true, [](EarthquakeRepository *r) { r->refresh(true); },
                                                  {}, 14))
+    && RenderRegistry::addLightAndDark(changedListState("latest-after-refresh", storeOneMore))
+    && RenderRegistry::addLightAndDark(changedListState("latest-after-search", [](QObject *root) {
+           setOnViewModel(root, "searchText", QStringLiteral("palma"));
+       }))
+    && RenderRegistry::addLightAndDark(changedListState("latest-after-filter", [](QObject *root) {
+           setOnViewModel(root, "selectedFilter", QStringLiteral("micro"));
+       }))
+    && RenderRegistry::addLightAndDark(changedListState("latest-row-focus", [](QObject *root) {
+           // Reached with the keys: the fourth row current in the focused list.
+           if (auto *list = root->findChild<QQuickItem *>(QStringLiteral("earthquakeList"))) {
+               list->forceActiveFocus(Qt::TabFocusReason);
+               list->setProperty("currentIndex", 3);
+           }
+       }))
     && RenderRegistry::addLightAndDark(detailState("detail-with-intensity", true))
     && RenderRegistry::addLightAndDark(detailState("detail-without-intensity", false));
 

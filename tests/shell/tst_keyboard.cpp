@@ -1,0 +1,250 @@
+// The main window with the keyboard alone, offscreen: from the window's first focus to an
+// event's detail and back, in the latest events and in the history; Escape leaves a detail and
+// closes the settings window, the information sheet and the history's filter sheet.
+// Runs on a store and settings in a temporary folder, with a catalogue address that refuses.
+#include "Desktop/NavigationState.h"
+#include "Desktop/WindowScenes.h"
+#include "Persistence/ModelContext.h"
+#include "Persistence/PersistenceController.h"
+#include "ViewModels/EarthquakeItem.h"
+
+#include <QAccessible>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "AccessibleTree.h"
+#include "AppInOwnHome.h"
+#include "QuickItems.h"
+#include "TestWait.h"
+
+Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(SismovantaquelorinPlugin)
+Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_DesktopPlugin)
+Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_MapPlugin)
+
+namespace {
+
+QQuickItem *find(QQuickWindow *window, const QString &name) { return QuickItems::find(window->contentItem(), name); }
+QObject *screen(QQuickWindow *window)
+{
+    QObject *mainView = window->findChild<QObject *>(QStringLiteral("mainView"));
+    return mainView ? mainView->property("detailItem").value<QObject *>() : nullptr;
+}
+bool opened(QObject *popup) { return popup && popup->property("opened").toBool(); }
+bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, TestWait::bound); }
+
+// The focused item is a row of `list`: the row it holds the focus on, else null.
+QQuickItem *focusedRow(QQuickWindow *window, QQuickItem *list)
+{
+    for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
+        if (item->parentItem() == list->property("contentItem").value<QQuickItem *>())
+            return item;
+        if (item == list)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void toTheFourthRowAndBack_data();
+    void toTheFourthRowAndBack();
+    void escapeCloses_data();
+    void escapeCloses();
+
+private:
+    QQuickWindow *openMainWindow();
+    QQmlApplicationEngine *m_engine = nullptr;
+};
+
+void TestKeyboard::initTestCase()
+{
+    QAccessible::setActive(true);
+    m_engine = new QQmlApplicationEngine(this);
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    WindowScenes::shared()->setEngine(m_engine);
+
+    // Sixteen events of the last days, more than a screenful of rows, and older ones for the
+    // history's later pages.
+    ModelContext *context = PersistenceController::shared().container()->mainContext();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 16; ++i)
+        context->insert(std::make_shared<Earthquake>(QStringLiteral("recent-%1").arg(i), now.addSecs(-600 - i * 30000),
+                                                     28.1, -16.5, 10, 1.5 + i * 0.1, QStringLiteral("mbLg"),
+                                                     std::nullopt, QStringLiteral("PLACE %1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 60; ++i)
+        context->insert(std::make_shared<Earthquake>(QStringLiteral("old-%1").arg(i), now.addDays(-40 - i), 28.3, -16.2,
+                                                     10, 1.2, QStringLiteral("mbLg"), std::nullopt,
+                                                     QStringLiteral("OLD PLACE %1").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(context->save());
+}
+
+void TestKeyboard::cleanup()
+{
+    WindowScenes::shared()->closeAll();
+    NavigationState::shared()->setSidebarSelection(SidebarItem::sismos);
+}
+
+QQuickWindow *TestKeyboard::openMainWindow()
+{
+    QQuickWindow *window = WindowScenes::shared()->openMainWindow();
+    if (!window || !QTest::qWaitForWindowExposed(window, TestWait::bound))
+        return nullptr;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window, TestWait::bound) ? window : nullptr;
+}
+
+void TestKeyboard::toTheFourthRowAndBack_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("openKey");
+    QTest::newRow("latest events, Return") << "sismos" << "earthquakeList" << int(Qt::Key_Return);
+    QTest::newRow("history, Space") << "historico" << "historicoList" << int(Qt::Key_Space);
+}
+
+// Keyboard alone: Tab reaches the list, Down moves to the fourth row, the key opens its detail,
+// Escape comes back to the list with the same row current; Up and Down keep the row in view.
+void TestKeyboard::toTheFourthRowAndBack()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, list);
+    QFETCH(int, openKey);
+    QQuickWindow *window = openMainWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem(), TestWait::bound);  // the window's first focus
+    if (section == QLatin1String("historico"))
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(NavigationState::shared()->sidebarSelectionRaw(), section);
+    QQuickItem *view = nullptr;
+    QVERIFY(waitFor([&] { return (view = find(window, list)) && view->isVisible() && view->property("count").toInt() >= 12; }));
+
+    QQuickItem *row = nullptr;
+    for (int i = 0; i < 20 && !(row = focusedRow(window, view)); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY2(row, qPrintable(QStringLiteral("Tab never reached the rows; the focus is on ")
+                             + AccessibleTree::describe(window->activeFocusItem())));
+    QCOMPARE(row->property("index").toInt(), 0);
+
+    // Whatever row is current is in view, focused and selected for a screen reader.
+    const auto checkCurrent = [&](int index) {
+        row = focusedRow(window, view);
+        QVERIFY(row);
+        QCOMPARE(row->property("index").toInt(), index);
+        QCOMPARE(view->property("currentIndex").toInt(), index);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::ListItem);
+        QVERIFY(node->text(QAccessible::Name).startsWith(row->property("location").toString()));
+        QVERIFY(node->state().focused);
+        QVERIFY(node->state().selected);
+        const auto inView = [&] {
+            const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+            return shown.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(inView(), qPrintable(QStringLiteral("row %1 out of view: y %2, contentY %3")
+                                                           .arg(index).arg(row->y()).arg(view->property("contentY").toReal())),
+                                  TestWait::bound);
+    };
+#define CHECK_CURRENT(index) \
+    do { \
+        checkCurrent(index); \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+    CHECK_CURRENT(0);
+    for (int i = 1; i <= 3; ++i) {
+        QTest::keyClick(window, Qt::Key_Down);
+        CHECK_CURRENT(i);
+    }
+    const QString fourth = row->property("location").toString();
+
+    QObject *stack = screen(window);
+    QTest::keyClick(window, Qt::Key(openKey));
+    QTRY_COMPARE_WITH_TIMEOUT(stack->property("depth").toInt(), 2, TestWait::bound);
+    auto *detail = stack->property("currentItem").value<QObject *>();
+    QCOMPARE(qvariant_cast<EarthquakeItem>(detail->property("earthquake")).location(), fourth);  // the fourth row's event
+    QTRY_VERIFY_WITH_TIMEOUT(detail->property("isOnTop").toBool(), TestWait::bound);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(stack->property("depth").toInt(), 1, TestWait::bound);
+    QTRY_VERIFY_WITH_TIMEOUT(focusedRow(window, view), TestWait::bound);
+    CHECK_CURRENT(3);
+    QCOMPARE(row->property("location").toString(), fourth);
+
+    // Shift+Tab leaves the list; Tab comes back to the same row.
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!focusedRow(window, view));
+    QTest::keyClick(window, Qt::Key_Tab);
+    CHECK_CURRENT(3);
+
+    // To the last row and back to the first, each in view on its way.
+    const int count = std::min(view->property("count").toInt(), 30);
+    for (int i = 4; i < count; ++i) {
+        QTest::keyClick(window, Qt::Key_Down);
+        CHECK_CURRENT(i);
+    }
+    for (int i = count - 2; i >= 0; --i) {
+        QTest::keyClick(window, Qt::Key_Up);
+        CHECK_CURRENT(i);
+    }
+#undef CHECK_CURRENT
+}
+
+void TestKeyboard::escapeCloses_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("button");  // reached by Tab, pressed with Space
+    QTest::addColumn<QString>("sheet");   // what it opens in the main window, if not a window
+    QTest::newRow("settings window") << "sismos" << "Ajustes" << "";
+    QTest::newRow("information sheet") << "sismos" << "Información" << "infoSheet";
+    QTest::newRow("history's filter sheet") << "historico" << "Filtrar histórico" << "filterSheet";
+}
+
+// What a button opens from the keyboard, Escape closes, and the main window is left as it was.
+void TestKeyboard::escapeCloses()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, button);
+    QFETCH(QString, sheet);
+    QQuickWindow *window = openMainWindow();
+    QVERIFY(window);
+    if (section == QLatin1String("historico")) {
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return find(window, QStringLiteral("historicoList")) && find(window, QStringLiteral("historicoList"))->isVisible(); }));
+    }
+    QVERIFY(AccessibleTree::tabTo(window, QAccessible::Button, button));
+    QTest::keyClick(window, Qt::Key_Space);
+
+    if (sheet.isEmpty()) {
+        QPointer<QQuickWindow> settings = WindowScenes::shared()->settingsWindow();
+        QVERIFY(settings);
+        QVERIFY(QTest::qWaitForWindowActive(settings, TestWait::bound));
+        QTest::keyClick(settings, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!settings || !settings->isVisible(), TestWait::bound);
+        QVERIFY(window->isVisible());
+        return;
+    }
+    QObject *popup = window->findChild<QObject *>(sheet);
+    QVERIFY(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(opened(popup), TestWait::bound);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), TestWait::bound);
+    QCOMPARE(screen(window)->property("depth").toInt(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    return runAppTestInOwnHome<TestKeyboard>(argc, argv);
+}
+
+#include "tst_keyboard.moc"
