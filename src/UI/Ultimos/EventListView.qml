@@ -14,6 +14,13 @@ ListView {
     topMargin: 6
     bottomMargin: 10
     activeFocusOnTab: true
+    // The view follows the current row only while the keys move it: a model reset that makes a
+    // row current must leave the list where it is (at the top, its first heading in view).
+    highlightFollowsCurrentItem: false
+    onCurrentIndexChanged: {
+        if (activeFocus && currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     section.property: "sectionTitle"
