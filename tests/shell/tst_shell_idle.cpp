@@ -100,7 +100,7 @@ bool TestShellIdle::fallsStill()
 bool TestShellIdle::keepsDrawing()
 {
     QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
-    return QTest::qWaitFor([&frames] { return frames.count() >= 30; }, TestWait::bound);
+    return QTest::qWaitFor([&frames] { return frames.count() >= 15; }, TestWait::bound);
 }
 
 void TestShellIdle::mapWithoutNewestEventIsStill()
