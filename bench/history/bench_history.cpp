@@ -6,7 +6,7 @@
 
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
-#include "Platform/TextSearch.h"
+#include "Platform/FoldedSearch.h"
 #include "ViewModels/HistoricoViewModel.h"
 
 #include <QElapsedTimer>
@@ -188,10 +188,10 @@ int main(int argc, char **argv)
         });
         int m = 0;
         const double theirsSearch = medianMs(16, [&] {
-            const QString needle = TextSearch::fold(QString::fromUtf8(searches[m++ % 4]));
+            const QString needle = FoldedSearch::fold(QString::fromUtf8(searches[m++ % 4]));
             EarthquakeList hits;
             for (const EarthquakePtr &e : loaded) {
-                if (TextSearch::fold(e->location()).contains(needle))
+                if (FoldedSearch::fold(e->location()).contains(needle))
                     hits.append(e);
             }
             QHash<QString, EarthquakeList> groups;

@@ -1,7 +1,9 @@
 // The latest-events list over a store of a million events, 20,000 of them in the last 30 days:
-// refiltering after a filter change and after a search, and the screen's first frame: from
-// creating it in a shown window (as a main window does) to the frame that draws it. The first
-// frame's baseline is its floor: the same list model in a list of one plain text per row.
+// its read of the store (in the background: from asking to the rows in place, and how long the
+// main thread was held meanwhile), refiltering after a filter change and after a search, and
+// the screen's first frame: from creating it in a shown window (as a main window does) to the
+// first frame that draws its rows. The first frame's baseline is its floor: the same list model
+// in a list of one plain text per row.
 // Under a headless run it starts itself again under Xvfb, so the scene graph renders with
 // OpenGL (Mesa llvmpipe) as on a desktop; it prints the renderer.
 #include "GpuWindow.h"
@@ -16,6 +18,7 @@
 #include "ViewModels/LatestEarthquakesModel.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -79,12 +82,27 @@ struct FrameTime {
     double cpuMs = 0;  // this thread's processor time: what the machine's load does not inflate
 };
 
-// From creating a screen in a shown window to the window's first frame with it.
+// The list model a screen shows: the latest-events screen's, or the plain list's own.
+const QAbstractItemModel *listModelOf(QQuickItem *item)
+{
+    QObject *model = item->property("listModel").value<QObject *>();
+    if (!model)
+        model = item->property("model").value<QObject *>();
+    return qobject_cast<const QAbstractItemModel *>(model);
+}
+
+// From creating a screen in a shown window to the window's first frame with its rows: the store
+// is read in the background, and the frames before its rows arrive do not count.
 FrameTime firstFrame(QQuickWindow &window, QQmlComponent &component, const QVariantMap &properties)
 {
     bool swapped = false;
-    const QMetaObject::Connection frames =
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
+    const QAbstractItemModel *rows = nullptr;
+    // Swapped on the render thread, seen here once the frame is on screen; the rows are checked
+    // as its notice arrives.
+    const QMetaObject::Connection frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (rows && rows->rowCount() > 0)
+            swapped = true;
+    });
     QElapsedTimer t;
     t.start();
     const double cpu = threadCpuMs();
@@ -95,6 +113,11 @@ FrameTime firstFrame(QQuickWindow &window, QQmlComponent &component, const QVari
     }
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
+    rows = listModelOf(item);
+    if (!rows) {
+        std::fprintf(stderr, "no list model on the screen\n");
+        std::exit(1);
+    }
     while (!swapped)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const FrameTime time{t.nsecsElapsed() / 1e6, threadCpuMs() - cpu};
@@ -132,9 +155,15 @@ int main(int argc, char **argv)
         LatestEarthquakesModel model;
         QElapsedTimer load;
         load.start();
+        const double loadCpu = threadCpuMs();
+        QEventLoop reading;  // waits without spinning: the processor time is the work's
+        QObject::connect(&model, &LatestEarthquakesModel::storeRead, &reading, &QEventLoop::quit);
         model.setViewModel(&viewModel);
         model.setContext(container->mainContext());
+        if (!model.isLoaded())
+            reading.exec();
         const double loadMs = load.nsecsElapsed() / 1e6;
+        const double loadMainMs = threadCpuMs() - loadCpu;
 
         std::vector<double> filterTimes;
         const char *filters[] = {"low", "micro", "moderate", "all"};
@@ -154,6 +183,7 @@ int main(int argc, char **argv)
             model.recompute();
             searchTimes.push_back(t.nsecsElapsed() / 1e6);
         }
+        std::printf("# latest_load_30_days: main-thread processor time %.1f ms\n", loadMainMs);
         std::printf("bench latest_load_30_days 1000000events ours_ms=%.3f\n", loadMs);
         std::printf("bench latest_refilter_filter_change 1000000events ours_ms=%.3f\n", median(filterTimes));
         std::printf("bench latest_refilter_search 1000000events ours_ms=%.3f\n", median(searchTimes));

@@ -75,7 +75,8 @@ bool showsContent(QObject *screen, const QString &section, bool storeEmpty)
         return false;
     if (section == u"sismos") {
         const QString state = screen->property("screenState").toString();
-        return storeEmpty ? !state.isEmpty() : state == u"list";
+        // Before the store has been read the screen shows none of its states.
+        return storeEmpty ? !state.isEmpty() && state != u"reading" : state == u"list";
     }
     if (section == u"historico")
         return screen->property("screenState").toString() == (storeEmpty ? u"empty" : u"list");

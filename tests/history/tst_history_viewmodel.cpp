@@ -3,6 +3,7 @@
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
 #include "Platform/Localization.h"
+#include "ViewModels/EarthquakeRowRoles.h"
 #include "ViewModels/HistoricoViewModel.h"
 #include "TestWait.h"
 
@@ -238,8 +239,8 @@ private slots:
         m.vm.loadAvailableYears(s.context());
         QCOMPARE(m.vm.availableYears(), QList<int>{2024});
         QCOMPARE(sections(m.vm), (Sections{{title, 1}}));
-        QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), HistoricoListModel::SectionIdRole).toString(), title);
-        QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), HistoricoListModel::SectionTitleRole).toString(), title);
+        QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), EarthquakeRowRoles::SectionIdRole).toString(), title);
+        QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), EarthquakeRowRoles::SectionTitleRole).toString(), title);
         QCOMPARE(m.vm.navSubtitle(), std::optional(subtitle));
         m.vm.applyFilter(DateFilterMode::yearMonth(2024, month));
         QCOMPARE(m.vm.totalCount(), 1);

@@ -118,6 +118,15 @@ struct Screen {
 
 class TestLatestScreen : public QObject {
     Q_OBJECT
+    QStringList *m_states = nullptr;
+
+public slots:
+    void noteState()
+    {
+        if (m_states)
+            *m_states << sender()->property("screenState").toString();
+    }
+
 private slots:
     void initTestCase() { Localization::setTableForTesting({}); }
 
@@ -125,9 +134,9 @@ private slots:
     {
         Screen s;
         QVERIFY(s.show());
-        // The appearance started a refresh: an empty store shows the loading state.
+        // The appearance started a refresh: an empty store shows the loading state, once read.
         QVERIFY(s.repository->isLoading());
-        QCOMPARE(s.state(), QStringLiteral("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("loading"), TestWait::bound);
         QVERIFY(s.visible("loadingState"));
         QVERIFY(!s.find("refreshButton")->isEnabled());
 
@@ -137,11 +146,11 @@ private slots:
         QVERIFY(!s.visible("loadingState"));
 
         s.addEvent(QStringLiteral("old"), QStringLiteral("VIEJO"), 40 * 86400);  // stored, but not listed
-        QCOMPARE(s.state(), QStringLiteral("noResults"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("noResults"), TestWait::bound);
         QVERIFY(s.visible("noResultsState"));
 
         s.addEvent(QStringLiteral("new"), QStringLiteral("NUEVO"));
-        QCOMPARE(s.state(), QStringLiteral("list"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("list"), TestWait::bound);
         QVERIFY(s.visible("earthquakeList"));
         QVERIFY(s.find("refreshButton")->isEnabled());
 
@@ -155,6 +164,25 @@ private slots:
         QVERIFY(!s.find("refreshButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.repository->isCoolingDown(), TestWait::bound);
         QVERIFY(s.find("refreshButton")->isEnabled());
+    }
+
+    // A stored event shows as soon as the store has been read; no state before it says that
+    // the store is empty or that nothing matches, nor a spinner while the refresh runs.
+    void storedEventsShowWithoutAnEmptyStateFirst()
+    {
+        Screen s;
+        s.addEvent(QStringLiteral("a"), QStringLiteral("A"));
+        QStringList states;
+        QVERIFY(s.show());
+        states << s.state();
+        connect(s.root, SIGNAL(screenStateChanged()), this, SLOT(noteState()));
+        m_states = &states;
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("list"), TestWait::bound);
+        m_states = nullptr;
+        QVERIFY(s.repository->isLoading());
+        for (const QString &state : states)
+            QVERIFY2(state == QLatin1String("reading") || state == QLatin1String("list"), qPrintable(states.join(u',')));
+        QVERIFY(!s.visible("emptyState") && !s.visible("noResultsState") && !s.visible("loadingState"));
     }
 
     void catalogueMarkupIsDrawnAsText()

@@ -27,6 +27,7 @@ private slots:
     void annotationsSitAtTheirCoordinate();
     void topmostMarkerWinsAndBackgroundTapsPassThrough();
     void annotationWithMouseAreaTakesItsTap();
+    void contentBelowADelegateRootFindsItsMap();
     void gesturesMoveTheCamera();
     void nonInteractiveMapIgnoresGestures();
     void renderShowsLandSeaAndMarkers();
@@ -225,6 +226,35 @@ void TestGeoMap::topmostMarkerWinsAndBackgroundTapsPassThrough()
     QCOMPARE(mapTaps.size(), 1);
     const QPointF after = scene.map->fromCoordinate(c);
     QVERIFY(std::abs(after.x() - before.x() - 60) < 0.5 && std::abs(after.y() - before.y() - 30) < 0.5);
+}
+
+// A Repeater gives its delegate's root a parent after the root's own children have theirs: an
+// annotation or a marker layer inside that root finds the map all the same, and a delegate moved
+// out of the map lets it go.
+void TestGeoMap::contentBelowADelegateRootFindsItsMap()
+{
+    MapTestScene scene({800, 600},
+                       "Repeater { model: 1; Item { objectName: \"root\"; Item { MapAnnotation { objectName: \"deep\";"
+                       " width: 4; height: 4; coordinate: QtPositioning.coordinate(28.0, -15.5) }"
+                       " MarkerLayer { objectName: \"layer\" } } } }",
+                       "tilesEnabled: false; zoomLevel: 8; center: QtPositioning.coordinate(28.3, -15.8)");
+    QVERIFY(scene.map);
+    auto *deep = scene.find<MapAnnotation>("deep");
+    auto *layer = scene.find<MarkerLayer>("layer");
+    QVERIFY(deep && layer);
+    QCOMPARE(deep->map(), scene.map);
+    QCOMPARE(layer->map(), scene.map);
+    QCOMPARE(layer->size(), scene.map->size());
+    const auto at = [&] { return deep->mapToItem(scene.map, QPointF(2, 2)); };
+    QPointF expected = scene.map->fromCoordinate(QGeoCoordinate(28.0, -15.5));
+    QVERIFY(std::abs(at().x() - expected.x()) <= 0.5 && std::abs(at().y() - expected.y()) <= 0.5);
+    scene.map->pan(-37.3, 12.6);
+    expected = scene.map->fromCoordinate(QGeoCoordinate(28.0, -15.5));
+    QVERIFY(std::abs(at().x() - expected.x()) <= 0.5 && std::abs(at().y() - expected.y()) <= 0.5);
+
+    scene.find("root")->setParentItem(scene.map->parentItem());
+    QCOMPARE(deep->map(), nullptr);
+    QCOMPARE(layer->map(), nullptr);
 }
 
 void TestGeoMap::annotationWithMouseAreaTakesItsTap()

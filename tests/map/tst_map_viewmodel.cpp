@@ -9,7 +9,12 @@
 #include "Repositories/EarthquakeRepository.h"
 #include "ViewModels/MapEarthquakesModel.h"
 #include "ViewModels/MapViewModel.h"
+#include "Map/MapProjection.h"
+#include "Models/MagnitudeCategory.h"
 #include "TestWait.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +99,37 @@ struct Fixture {
         return out;
     }
     QString newestEventID() const { return model.newest().eventID(); }
+    // Another program's statements on the store file.
+    bool foreignExec(const QStringList &statements)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            other.setDatabaseName(store->configuration().filePath);
+            ok = other.open();
+            for (const QString &sql : statements)
+                ok = ok && QSqlQuery(other).exec(sql);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        return ok;
+    }
+    // Every shown marker is drawn as its stored record says: place, colour and label.
+    QString firstMarkerUnlikeItsRecord() const
+    {
+        const MarkerData &data = *model.markerSet().data();
+        for (quint32 e : *model.markerSet().shown()) {
+            const EarthquakeItem item = model.earthquakeFor(QString::number(data.key(e)));
+            if (!item.isValid())
+                return QStringLiteral("row %1 is not stored").arg(data.key(e));
+            const Earthquake &q = *item.earthquake();
+            const MarkerData::Style &style = data.styles()[data.styleOf(e)];
+            if (data.world(e) != MapProjection::toWorld(q.latitude(), q.longitude())
+                || style.color != MagnitudeCategory::from(q.magnitude()).color()
+                || style.label != QString::number(q.magnitude(), 'f', 1))
+                return q.eventID();
+        }
+        return {};
+    }
 };
 
 }  // namespace
@@ -353,6 +389,65 @@ private slots:
         f.model.setActive(true);
         QCOMPARE(f.model.count(), 2);
         QCOMPARE(f.newestEventID(), QStringLiteral("newer"));
+    }
+
+    // Another program rewrites or deletes stored rows (the count, the newest and the oldest row
+    // may stay as they were): the markers, their colours and the magnitude filter follow the
+    // store, as the callout read from it does.
+    void anotherProgramsChangesReachTheMarkers_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        const QString lowered = QStringLiteral("UPDATE Earthquake SET magnitude = 1.5 WHERE eventID = 'middle'");
+        QTest::newRow("lowered below its category") << QStringList{lowered} << "micro" << QStringList{"middle"};
+        QTest::newRow("lowered, left its category") << QStringList{lowered} << "low" << QStringList{"newest", "oldest"};
+        QTest::newRow("raised above its category")
+            << QStringList{"UPDATE Earthquake SET magnitude = 4.2 WHERE eventID = 'middle'"} << "moderate"
+            << QStringList{"middle"};
+        QTest::newRow("moved") << QStringList{"UPDATE Earthquake SET latitude = 28.6 WHERE eventID = 'middle'"}
+                               << "all" << QStringList{"newest", "middle", "oldest"};
+        QTest::newRow("dated before the oldest")
+            << QStringList{"UPDATE Earthquake SET date = date - 2000000, magnitude = 0.5 WHERE eventID = 'middle'"}
+            << "all" << QStringList{"newest", "oldest", "middle"};
+        QTest::newRow("deleted") << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'"} << "all"
+                                 << QStringList{"newest", "oldest"};
+        QTest::newRow("deleted, another stored in its place")
+            << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'",
+                           "INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, magnitude, magnitudeType, "
+                           "location, fetchedAt) SELECT 'other', date + 500000, 27.9, -15.5, 5, 4.8, 'mb', 'ARICO', 0 "
+                           "FROM Earthquake WHERE eventID = 'oldest'"}
+            << "moderate" << QStringList{"other"};  // between the two others, which keep their places
+        // the newest row's id is the largest: SQLite gives it to the next row stored
+        QTest::newRow("newest deleted, its row id given again")
+            << QStringList{"DELETE FROM Earthquake WHERE eventID = 'newest'",
+                           "INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, magnitude, magnitudeType, "
+                           "location, fetchedAt) SELECT 'again', date, 27.9, -15.5, 5, 6.1, 'mb', 'ARICO', 0 "
+                           "FROM Earthquake WHERE eventID = 'middle'"}
+            << "strong" << QStringList{"again"};
+    }
+
+    void anotherProgramsChangesReachTheMarkers()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        f.stage(QStringLiteral("oldest"), kNow.addSecs(-3000), 2.5);
+        f.stage(QStringLiteral("middle"), kNow.addSecs(-2000), 3.9);
+        f.stage(QStringLiteral("newest"), kNow.addSecs(-1000), 2.5);
+        f.save();
+        QCOMPARE(f.model.count(), 3);
+        QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
+
+        QVERIFY(f.foreignExec(statements));
+        QSignalSpy changed(f.store->snapshot(), &EarthquakeSnapshot::changed);
+        f.model.recompute();  // the screen appears again: the snapshot looks, and brings the change in
+        QVERIFY(changed.wait(TestWait::bound));
+        QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
+        f.viewModel.setSelectedFilterRaw(filter);
+        QCOMPARE(f.shownIds(), expected);
+        QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
     }
 
     void unplaceableEventsCountButAreNotDrawn()

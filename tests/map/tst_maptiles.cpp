@@ -5,12 +5,14 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_MapPlugin)
 
@@ -36,14 +38,33 @@ public:
                     ++requests;
                     userAgents.append(request.mid(request.indexOf("User-Agent:")).split('\r').value(0));
                     request.clear();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
-                             + QByteArray::number(png.size()) + "\r\nConnection: close\r\n\r\n" + png);
-                    s->disconnectFromHost();
+                    if (holding)
+                        held.append(s);
+                    else
+                        answer(s);
                 });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    ++hangUps;
+                    s->deleteLater();
+                });
             }
         });
         server.listen(QHostAddress::LocalHost);
+    }
+    void answer(QTcpSocket *s)
+    {
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                 + QByteArray::number(png.size()) + "\r\nConnection: close\r\n\r\n" + png);
+        s->disconnectFromHost();
+    }
+    // Answers the requests held so far; those whose client has gone get nothing.
+    void release()
+    {
+        holding = false;
+        for (const QPointer<QTcpSocket> &s : std::exchange(held, {})) {
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                answer(s);
+        }
     }
     QString urlTemplate() const
     {
@@ -52,6 +73,9 @@ public:
     QTcpServer server;
     QByteArray png, request;
     int requests = 0;
+    int hangUps = 0;
+    bool holding = false;  // requests wait for release()
+    QList<QPointer<QTcpSocket>> held;
     QList<QByteArray> userAgents;
 };
 
@@ -129,6 +153,7 @@ private slots:
     void anotherTileLevelShowsTheOldTilesUntilItsOwnArrive();
     void oversizedTileIsAbandoned_data();
     void oversizedTileIsAbandoned();
+    void anotherServerNeverGetsTheOldServersTiles();
 };
 
 void TestMapTiles::tilesFromServerAreDrawnCachedAndAttributed()
@@ -272,6 +297,37 @@ void TestMapTiles::oversizedTileIsAbandoned()
     QCOMPARE(tiles.requestsSent(), 1);
     QCOMPARE(ready.size(), 0);
     QCOMPARE(filesUnder(cache.path()), 0);
+}
+
+// A tile asked of one server and answered after the map moved to another is dropped: the new
+// server's tile is asked for at once, and it is the one drawn and kept on disk.
+void TestMapTiles::anotherServerNeverGetsTheOldServersTiles()
+{
+    const QColor oldColor(250, 20, 20), newColor(20, 20, 250);
+    TileServer oldServer(oldColor), newServer(newColor);
+    oldServer.holding = true;
+    QTemporaryDir cache;
+    TileSource tiles;
+    tiles.setUrlTemplate(oldServer.urlTemplate());
+    tiles.setCacheDirectory(cache.path());
+    const TileSource::Key key{6, 30, 27};
+    QVERIFY(tiles.tile(key).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(oldServer.held.size(), 1, TestWait::bound);
+
+    tiles.setUrlTemplate(newServer.urlTemplate());
+    QVERIFY(tiles.tile(key).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(newServer.requests, 1, TestWait::bound);
+    QTRY_VERIFY_WITH_TIMEOUT(!tiles.inMemory(key).isNull(), TestWait::bound);
+    // The old server answers late, if it still has anyone to answer.
+    oldServer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(oldServer.hangUps, 1, TestWait::bound);
+    QTRY_COMPARE_WITH_TIMEOUT(tiles.requestsInFlight(), 0, TestWait::bound);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tiles.tile(key).pixelColor(5, 5), newColor);
+    const QString onDisk = QStringLiteral("%1/%2/%3/%4.png").arg(tiles.cacheDirectory()).arg(key.z).arg(key.x).arg(key.y);
+    QCOMPARE(QImage(onDisk).pixelColor(5, 5), newColor);
+    QCOMPARE(newServer.requests, 1);
 }
 
 QTEST_MAIN(TestMapTiles)

@@ -50,6 +50,7 @@ private slots:
     void canvasPictureHoldsEachSpriteAtItsPlace_data();
     void canvasPictureHoldsEachSpriteAtItsPlace();
     void countlessLabelsKeepStylesBounded();
+    void newDataAtAFreedAddressGetsItsOwnSprites();
 };
 
 void TestMarkerLayer::hitsFollowTheShownOrder()
@@ -358,3 +359,40 @@ void TestMarkerLayer::countlessLabelsKeepStylesBounded()
 
 QTEST_MAIN(TestMarkerLayer)
 #include "tst_markerlayer.moc"
+
+// Data made where freed data was is other data all the same: its sprites are made for it, not
+// kept from what lay at that address before.
+void TestMarkerLayer::newDataAtAFreedAddressGetsItsOwnSprites()
+{
+    MapTestScene scene({800, 600}, "MarkerLayer { objectName: \"layer\" }", kCamera);
+    auto *layer = scene.find<MarkerLayer>("layer");
+    const auto single = [](QColor color) {
+        auto data = std::make_shared<MarkerData>();
+        data->append(1, kCentre, data->addStyle({color, 28, {}}));
+        return data;
+    };
+    auto red = single(Qt::red);
+    const MarkerData *const redAddress = red.get();
+    layer->setMarkerSet(setOf(std::move(red), {0}));
+    QVERIFY(waitForBatch(layer, 0));
+    const int built = layer->batchesBuilt();
+
+    // Within one turn, as a filter and a store change may come: the red data is let go, and blue
+    // data is made where it lay.
+    layer->setMarkerSet(setOf(single(Qt::green), {0}));
+    std::vector<std::shared_ptr<MarkerData>> elsewhere;
+    std::shared_ptr<MarkerData> blue;
+    for (int i = 0; i < 64 && !blue; ++i) {
+        auto candidate = single(Qt::blue);
+        if (candidate.get() == redAddress)
+            blue = std::move(candidate);
+        else
+            elsewhere.push_back(std::move(candidate));
+    }
+    if (!blue)
+        QSKIP("the allocator gave the freed address to none of the new sets");
+    layer->setMarkerSet(setOf(blue, {0}));
+    QVERIFY(waitForBatch(layer, built));
+    const QImage img = scene.grab();
+    QVERIFY(colorNear(img.pixelColor(scene.map->fromCoordinate(kCentre).toPoint()), Qt::blue));
+}

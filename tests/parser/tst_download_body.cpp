@@ -79,6 +79,30 @@ protected:
     }
 };
 
+// A response body that has received only some of its bytes: reads give what has come, and
+// nothing more until the next delivery.
+class Deliveries : public QIODevice {
+public:
+    Deliveries() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_arrived.size() - m_at + QIODevice::bytesAvailable(); }
+    void deliver(const QByteArray &bytes) { m_arrived += bytes; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_arrived.size() - m_at);
+        std::copy_n(m_arrived.constData() + m_at, n, data);
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_arrived;
+    qsizetype m_at = 0;
+};
+
 } // namespace
 
 // How a body is taken as it arrives: in the codings we ask for and read ourselves, and never
@@ -191,6 +215,70 @@ private slots:
             QCOMPARE(out.left(done), page);
             QVERIFY2((*decoder)->isWhole(), qPrintable(QStringLiteral("room %1").arg(room)));
         }
+    }
+
+    // However the first bytes of a body come (a first read of one byte tells no wrapper from
+    // raw deflate), every coding decodes to the page and ends whole.
+    void firstDeliveriesOfAnySize_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<int>("wrapper");
+        QTest::addColumn<QList<int>>("firstPieces");  // the rest comes in one piece after them
+        const struct {
+            const char *name;
+            QByteArray coding;
+            Wrapper wrapper;
+        } codings[] = {{"gzip", "gzip", gzipWrapper},
+                       {"zlib's wrapper", "deflate", zlibWrapper},
+                       {"raw deflate", "deflate", rawDeflate}};
+        const struct {
+            const char *name;
+            QList<int> pieces;
+        } splits[] = {{"at once", {}},
+                      {"one byte first", {1}},
+                      {"one byte, then one", {1, 1}},
+                      {"one byte at a time, for a while", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+                      {"two bytes first", {2}},
+                      {"three bytes first", {3}}};
+        for (const auto &c : codings) {
+            for (const auto &split : splits)
+                QTest::addRow("%s, %s", c.name, split.name) << c.coding << int(c.wrapper) << split.pieces;
+        }
+    }
+    void firstDeliveriesOfAnySize()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(int, wrapper);
+        QFETCH(QList<int>, firstPieces);
+        const QByteArray page = fixtureBytes("catalogue-page.html");
+        const QByteArray body = deflated(page, Wrapper(wrapper));
+        Expected<std::unique_ptr<ContentDecoder>> decoder = ContentDecoder::forCoding(coding);
+        QVERIFY(decoder);
+        Deliveries in;
+        QByteArray out(page.size() + 1, '\0');
+        qsizetype done = 0;
+        qsizetype sent = 0;
+        const auto decodeWhatCame = [&]() -> bool {
+            for (;;) {
+                const Expected<ContentDecoder::Step> step = (*decoder)->decode(&in, out.data() + done, out.size() - done);
+                if (!step) {
+                    qWarning("after %lld bytes: %s", qint64(sent), qPrintable(step.error().description));
+                    return false;
+                }
+                if (step->decoded == 0 && step->read == 0)
+                    return true;
+                done += step->decoded;
+            }
+        };
+        for (const int piece : firstPieces) {
+            in.deliver(body.mid(sent, piece));
+            sent += piece;
+            QVERIFY(decodeWhatCame());
+        }
+        in.deliver(body.mid(sent));
+        QVERIFY(decodeWhatCame());
+        QCOMPARE(out.left(done), page);
+        QVERIFY((*decoder)->isWhole());
     }
 
     // A compressed body whole, but shorter than its Content-Length, is an incomplete page, as

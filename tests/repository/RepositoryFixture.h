@@ -12,6 +12,8 @@
 #include "TestWait.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <memory>
 #include <QtTest>
 
 // What the repository tests share: a loopback catalogue, a real store in a temporary folder
@@ -41,11 +43,20 @@ public:
     using ModelContext::ModelContext;
     bool failStoredIDs = false;
     int saves = 0;
+    // Candidate lists made on the writer thread: the save has started there. Shared, as the
+    // write may outlive this context.
+    std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
     void saveNew(std::function<EarthquakeList()> candidates, QObject *receiver, FetchCompletion done) override
     {
         ++saves;
-        if (!failStoredIDs)
-            return ModelContext::saveNew(std::move(candidates), receiver, std::move(done));
+        if (!failStoredIDs) {
+            auto counted = [started = started, candidates = std::move(candidates)] {
+                EarthquakeList list = candidates();
+                ++*started;
+                return list;
+            };
+            return ModelContext::saveNew(std::move(counted), receiver, std::move(done));
+        }
         QTimer::singleShot(0, receiver, [done = std::move(done)] {
             done(Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")});
         });

@@ -26,6 +26,8 @@ public:
         if (std::exchange(locked, false))
             QSqlQuery(QSqlDatabase::database(name(), false)).exec(QStringLiteral("COMMIT"));
     }
+    // Inside the lock's transaction: committed by release().
+    bool exec(const QString &sql) { return QSqlQuery(QSqlDatabase::database(name(), false)).exec(sql); }
     bool locked = false;
 
 private:
@@ -88,6 +90,65 @@ private slots:
         QVERIFY2(!repo->lastError(), qPrintable(repo->lastErrorDescription()));
         QCOMPARE(effects, QStringList({"saved 2 on main", "alert es1", "alert es2", "lastUpdated", "idle"}));
         QCOMPARE(storedIDs(*m_context), QStringList({"es1", "es2"}));
+    }
+
+    // Another instance stores an event after this refresh's save was handed over and before it
+    // could write: the save finds it stored. Nothing announces it as new: no alert, no row id
+    // in the save signal; only the event this save added is alerted.
+    void eventStoredMeanwhileIsNotNew()
+    {
+        auto repo = repository();
+        QList<QList<qint64>> saves;
+        connect(m_container.get(), &ModelContainer::didSave, this, [&](const QList<qint64> &added) { saves << added; });
+        serve({row("es1", 10, 4.5), row("es2", 5)});
+
+        StoreLock lock(m_container->configuration().filePath);
+        QVERIFY(lock.locked);
+        QVERIFY(lock.exec(QStringLiteral("INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, "
+                                         "magnitude, magnitudeType, location, fetchedAt) VALUES "
+                                         "('es1', %1, 28.1, -16.5, 10, 4.5, 'mbLg', 'NE TENERIFE', 0)")
+                              .arg(kNow.addSecs(-600).toMSecsSinceEpoch())));
+        bool done = false;
+        repo->refresh(false, repo.get(), [&] { done = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(m_context->started->load(), 1, TestWait::bound);
+        // Time for a save that looked the identifiers up before taking the lock to do so.
+        QTest::qWait(200);
+        lock.release();
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestWait::bound);
+        QVERIFY2(!repo->lastError(), qPrintable(repo->lastErrorDescription()));
+        QCOMPARE(m_sender.identifiers(), QStringList({"es2"}));
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().size(), 1);
+        QCOMPARE(storedIDs(*m_context), QStringList({"es1", "es2"}));
+    }
+
+    // A repository that outlives its store fails as a closed store, and sends nothing.
+    void repositoryOutlivesItsStore_data()
+    {
+        QTest::addColumn<bool>("containerGoes");
+        QTest::newRow("its context deleted") << false;
+        QTest::newRow("the store's main context, with the store") << true;
+    }
+    void repositoryOutlivesItsStore()
+    {
+        QFETCH(bool, containerGoes);
+        serve({row("es1", 10)});
+        std::unique_ptr<EarthquakeRepository> repo;
+        if (containerGoes) {
+            repo = std::make_unique<EarthquakeRepository>(m_container->mainContext(), nullptr, environment());
+            m_context.reset();
+            m_container.reset();
+        } else {
+            repo = repository();
+            m_context.reset();
+        }
+        refreshAndWait(*repo);
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+        QVERIFY(m_sender.alerts.isEmpty());
+        QVERIFY(!repo->isLoading());
+        // Served again later, it keeps failing the same way.
+        refreshAndWait(*repo);
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
     }
 
     // A save handed to the store's writer ends whole when its repository, or the store itself,

@@ -250,6 +250,9 @@ void TestShellSections::hiddenLatestListFollowsNoStore()
     QQuickItem *screen = visit(SidebarItem::sismos);
     QVERIFY(screen);
     QObject *listModel = screen->property("listModel").value<QObject *>();
+    // An earlier test's save, read as the list showed again, is in place.
+    QTRY_VERIFY_WITH_TIMEOUT(listModel->property("loaded").toBool() && !listModel->property("reading").toBool(),
+                             TestWait::bound);
     const int shown = listModel->property("count").toInt();
     QVERIFY(shown > 0);
 
@@ -261,7 +264,7 @@ void TestShellSections::hiddenLatestListFollowsNoStore()
     QCOMPARE(counted.count(), 0);
     QCOMPARE(listModel->property("count").toInt(), shown);
     QCOMPARE(visit(SidebarItem::sismos), screen);
-    QCOMPARE(listModel->property("count").toInt(), shown + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(listModel->property("count").toInt(), shown + 1, TestWait::bound);
 }
 
 void TestShellSections::statisticsStartAfresh()

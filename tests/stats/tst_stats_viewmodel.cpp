@@ -89,7 +89,7 @@ QString peakId(const std::optional<PeakEvent> &peak)
     return peak ? peak->earthquake().eventID() : QString();
 }
 
-// One update run to its publication: the snapshot loaded first (the screen's change notice
+// One update run to its publication: the snapshot loaded first (the change notice
 // asks again once it is), then the figures computed off the main thread. The depth analysis
 // is the last figure announced.
 bool updated(StatsViewModel &vm)
@@ -252,15 +252,14 @@ private slots:
     }
 
     // Before the snapshot is loaded an update starts the load and publishes nothing, so the
-    // screen keeps its empty state; the snapshot's notice brings the figures, as the screen
-    // wires it.
+    // screen keeps its empty state; the snapshot's notice brings the figures, with nothing but
+    // the view model listening.
     void waitsForTheSnapshotWithoutBlocking()
     {
         auto store = storeOf(readFixture(QStringLiteral("full")), QDateTime::currentDateTimeUtc());
         QVERIFY(store);
         StatsViewModel vm;
         vm.setContext(store->container->mainContext());
-        connect(vm.snapshot(), &EarthquakeSnapshot::changed, &vm, &StatsViewModel::update);
         QSignalSpy last(&vm, &StatsViewModel::depthStatChanged);
         vm.update();
         QVERIFY(!vm.snapshot()->isLoaded());
@@ -298,7 +297,6 @@ private slots:
         QVERIFY(store);
         StatsViewModel vm;
         vm.setContext(store->container->mainContext());
-        connect(vm.snapshot(), &EarthquakeSnapshot::changed, &vm, &StatsViewModel::update);
         QVERIFY(updated(vm));
         QCOMPARE(peakId(vm.peakLast24h()), QStringLiteral("strong"));
 

@@ -78,19 +78,32 @@ private:
     static constexpr int kWrapped = MAX_WBITS + 32; // gzip or zlib, as the header says
     static constexpr qsizetype kInputSize = 16 * 1024;
     static constexpr qint64 kMaxChunk = 1 << 30;
+    static constexpr qint64 kHeaderBytes = 2;
 
     bool refill(QIODevice *in, Step *step)
     {
-        const qint64 read = in->read(m_input.data(), m_input.size());
-        if (read <= 0)
-            return false;
-        // Raw deflate is told from a wrapper by the first input alone.
-        m_mayBeRaw = !m_started;
-        m_started = true;
-        m_inputLength = uInt(read);
+        // zlib tells a wrapper from raw deflate by the first two bytes, and keeps a single byte
+        // it is given, beyond our reach to give again as raw deflate: the first input waits
+        // until it holds two bytes.
+        const bool first = !m_given;
+        qint64 held = first ? m_inputLength : 0;
+        do {
+            const qint64 read = in->read(m_input.data() + held, m_input.size() - held);
+            if (read <= 0) {
+                if (first)
+                    m_inputLength = uInt(held);  // kept for the next call
+                return false;
+            }
+            step->read += read;
+            held += read;
+            m_started = true;
+        } while (first && held < kHeaderBytes);
+        // A wrapper error on the first input given means raw deflate.
+        m_mayBeRaw = first;
+        m_given = true;
+        m_inputLength = uInt(held);
         m_stream.next_in = reinterpret_cast<Bytef *>(m_input.data());
         m_stream.avail_in = m_inputLength;
-        step->read += read;
         return true;
     }
 
@@ -98,6 +111,7 @@ private:
     QByteArray m_input;
     uInt m_inputLength = 0;
     bool m_started = false;  // some input was read
+    bool m_given = false;    // some input was given to zlib
     bool m_ended = false;    // the stream reached its end mark
     bool m_mayBeRaw = false; // a wrapper error now means raw deflate
     bool m_heldBack = false; // the last inflate filled the room: it may hold output back

@@ -1,7 +1,7 @@
 // Reading a page text: its table rows, their cells, and the values in them.
 #include "HTMLParser.h"
 
-#include "Networking/TextSearch.h"
+#include "Networking/TagScan.h"
 
 #include <array>
 #include <charconv>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace TextSearch;
+using namespace TagScan;
 
 // Replaces every `pattern` (which starts with '&') in the first `length` characters of `text`
 // by `replacement`, left to right without rescanning, in place (the replacement is shorter).

@@ -127,9 +127,12 @@ std::optional<Earthquake> EarthquakeSnapshot::record(const Row &row)
         return std::nullopt;
     }
     const Earthquake &e = *fetched->constFirst();
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    if (e.dateMs() != row.dateMs || !same(e.latitude(), row.latitude) || !same(e.longitude(), row.longitude)
-        || !same(e.depth(), row.depth) || !same(e.magnitude(), row.magnitude) || e.location() != placeName(row.place))
+    // Equal values, NaN equal to itself: the record and the row are read by two readers that
+    // may differ in the sign of a zero.
+    const auto sameValue = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (e.dateMs() != row.dateMs || !sameValue(e.latitude(), row.latitude) || !sameValue(e.longitude(), row.longitude)
+        || !sameValue(e.depth(), row.depth) || !sameValue(e.magnitude(), row.magnitude)
+        || e.location() != placeName(row.place))
         reloadIfStale();
     return e;
 }

@@ -1,13 +1,14 @@
 #include "EarthquakeTable.h"
 
 #include "Persistence/EarthquakeColumns.h"
+#include "Persistence/JsonList.h"
 #include "Persistence/StoreError.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
+#include <utility>
 
 // Fills records from the rows of EarthquakeColumns::selectAll(); a friend of Earthquake so the
 // store sets the identity.
@@ -96,6 +97,98 @@ bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return q.exec();
 }
 
+// One write transaction of inserts, taken with the write lock at once (BEGIN IMMEDIATE) and
+// rolled back unless committed. On failure the events it gave a stored identity get their
+// temporary ones back: they are in no store.
+class Insertion {
+public:
+    Insertion(QSqlDatabase &db, const EarthquakeList &events) : m_db(db), m_insert(db), m_events(events)
+    {
+        m_temporaryIds.reserve(events.size());
+        for (const EarthquakePtr &e : events)
+            m_temporaryIds.append(e->id().value);
+    }
+    ~Insertion() { rollback(); }
+    Insertion(const Insertion &) = delete;
+    Insertion &operator=(const Insertion &) = delete;
+
+    bool begin()
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return noteError(q.lastError());
+        m_open = true;
+        m_insert.setForwardOnly(true);
+        if (!m_insert.prepare(EarthquakeColumns::insert() + QStringLiteral(" ON CONFLICT(eventID) DO NOTHING")))
+            return noteError(m_insert.lastError());
+        return true;
+    }
+
+    // Whether the row was added (it then has its stored identity); none on failure.
+    std::optional<bool> add(Earthquake &e)
+    {
+        using namespace EarthquakeColumns;
+        m_insert.bindValue(EventID, e.eventID());
+        m_insert.bindValue(Date, e.dateMs());
+        m_insert.bindValue(Latitude, e.latitude());
+        m_insert.bindValue(Longitude, e.longitude());
+        m_insert.bindValue(Depth, e.depth());
+        m_insert.bindValue(Magnitude, e.magnitude());
+        m_insert.bindValue(MagnitudeType, e.magnitudeType());
+        m_insert.bindValue(MaxIntensity,
+                           e.maxIntensity() ? QVariant(*e.maxIntensity()) : QVariant(QMetaType(QMetaType::QString)));
+        m_insert.bindValue(Location, e.location().isNull() ? QString(QLatin1String("")) : e.location());
+        m_insert.bindValue(FetchedAt, e.fetchedAtMs());
+        if (!m_insert.exec()) {
+            noteError(m_insert.lastError());
+            return std::nullopt;
+        }
+        if (m_insert.numRowsAffected() != 1)
+            return false;
+        EarthquakeRowReader::setId(e, m_insert.lastInsertId().toLongLong());
+        return true;
+    }
+
+    bool commit()
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("COMMIT")))
+            return noteError(q.lastError());
+        m_open = false;
+        return true;
+    }
+
+    Error fail(const QSqlError &e) { return fail(storeError(e)); }
+    Error fail(const Error &e)
+    {
+        rollback();
+        for (qsizetype i = 0; i < m_events.size(); ++i)
+            EarthquakeRowReader::setId(*m_events.at(i), m_temporaryIds.at(i));
+        return e;
+    }
+    // With the error noted by the step that failed.
+    Error fail() { return fail(m_error); }
+
+private:
+    bool noteError(const QSqlError &e)
+    {
+        m_error = storeError(e);
+        return false;
+    }
+    void rollback()
+    {
+        if (std::exchange(m_open, false))
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    }
+
+    QSqlDatabase &m_db;
+    QSqlQuery m_insert;
+    const EarthquakeList &m_events;
+    QList<qint64> m_temporaryIds;
+    Error m_error = storeError(QString());
+    bool m_open = false;
+};
+
 }  // namespace
 
 namespace EarthquakeTable {
@@ -137,11 +230,9 @@ Expected<QSet<QString>> storedEventIDs(const QSqlDatabase &db, const QStringList
     QSet<QString> found;
     if (eventIDs.isEmpty())
         return found;
-    // One query for the whole list: the identifiers travel as one JSON array parameter.
-    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(eventIDs)).toJson(QJsonDocument::Compact);
     QSqlQuery q(db);
     if (!run(q, QStringLiteral("SELECT eventID FROM Earthquake WHERE eventID IN (SELECT value FROM json_each(?))"),
-             {QString::fromUtf8(list)}))
+             {QString::fromUtf8(JsonList::of(eventIDs))}))
         return storeError(q.lastError());
     while (q.next())
         found.insert(q.value(0).toString());
@@ -182,14 +273,11 @@ Expected<EarthquakeList> rows(const QSqlDatabase &db, const QList<qint64> &rowId
     EarthquakeList result;
     if (rowIds.isEmpty())
         return result;
-    QJsonArray ids;
-    for (qint64 id : rowIds)
-        ids.append(id);
     QSqlQuery q(db);
     if (!run(q,
              EarthquakeColumns::selectAll()
                  + QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"),
-             {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))}))
+             {QString::fromUtf8(JsonList::of(rowIds))}))
         return storeError(q.lastError());
     while (q.next())
         result.append(EarthquakeRowReader::read(q));
@@ -200,56 +288,65 @@ Expected<EarthquakeList> rows(const QSqlDatabase &db, const QList<qint64> &rowId
 
 Expected<QList<qint64>> insert(QSqlDatabase &db, const EarthquakeList &events)
 {
-    QList<qint64> temporaryIds;
-    temporaryIds.reserve(events.size());
-    for (const EarthquakePtr &e : events)
-        temporaryIds.append(e->id().value);
-    auto failWith = [&](const QSqlError &e) -> Expected<QList<qint64>> {
-        const Error error = storeError(e);
-        db.rollback();
-        // Rolled back: these objects are in no store, so they keep no stored identity.
-        for (qsizetype i = 0; i < events.size(); ++i)
-            EarthquakeRowReader::setId(*events.at(i), temporaryIds.at(i));
-        return error;
-    };
-
-    if (!db.transaction())
-        return failWith(db.lastError());
-    QSqlQuery insert(db);
-    if (!insert.prepare(EarthquakeColumns::insert() + QStringLiteral(" ON CONFLICT(eventID) DO NOTHING")))
-        return failWith(insert.lastError());
+    Insertion insertion(db, events);
+    if (!insertion.begin())
+        return insertion.fail();
     QSqlQuery existing(db);
     QList<qint64> added;
     for (const EarthquakePtr &e : events) {
-        using namespace EarthquakeColumns;
-        insert.bindValue(EventID, e->eventID());
-        insert.bindValue(Date, e->dateMs());
-        insert.bindValue(Latitude, e->latitude());
-        insert.bindValue(Longitude, e->longitude());
-        insert.bindValue(Depth, e->depth());
-        insert.bindValue(Magnitude, e->magnitude());
-        insert.bindValue(MagnitudeType, e->magnitudeType());
-        insert.bindValue(MaxIntensity,
-                         e->maxIntensity() ? QVariant(*e->maxIntensity()) : QVariant(QMetaType(QMetaType::QString)));
-        insert.bindValue(Location, e->location().isNull() ? QString(QLatin1String("")) : e->location());
-        insert.bindValue(FetchedAt, e->fetchedAtMs());
-        if (!insert.exec())
-            return failWith(insert.lastError());
-        if (insert.numRowsAffected() == 1) {
-            added.append(insert.lastInsertId().toLongLong());
-            EarthquakeRowReader::setId(*e, added.constLast());
-        } else {
-            // Same eventID already stored: the stored row stands and this object becomes it.
-            if (!run(existing, QStringLiteral("SELECT rowid FROM Earthquake WHERE eventID = ?"), {e->eventID()})
-                || !existing.next())
-                return failWith(existing.lastError());
-            EarthquakeRowReader::setId(*e, existing.value(0).toLongLong());
-            existing.finish();
+        const std::optional<bool> stored = insertion.add(*e);
+        if (!stored)
+            return insertion.fail();
+        if (*stored) {
+            added.append(e->id().value);
+            continue;
+        }
+        // Same eventID already stored: the stored row stands and this object becomes it.
+        if (!run(existing, QStringLiteral("SELECT rowid FROM Earthquake WHERE eventID = ?"), {e->eventID()})
+            || !existing.next())
+            return insertion.fail(existing.lastError());
+        EarthquakeRowReader::setId(*e, existing.value(0).toLongLong());
+        existing.finish();
+    }
+    if (!insertion.commit())
+        return insertion.fail();
+    return added;
+}
+
+Expected<NewRows> insertNew(QSqlDatabase &db, const EarthquakeList &candidates)
+{
+    Insertion insertion(db, candidates);
+    // The write lock first: no other connection's commit can fall between the lookup and the
+    // inserts, so a row looked up as new is new when it is stored.
+    if (!insertion.begin())
+        return insertion.fail();
+    QStringList ids;
+    ids.reserve(candidates.size());
+    for (const EarthquakePtr &e : candidates)
+        ids.append(e->eventID());
+    const Expected<QSet<QString>> known = storedEventIDs(db, ids);
+    // Without the stored identifiers every row would look new and be alerted again.
+    if (!known)
+        return insertion.fail(known.error());
+    QSet<QString> taken;
+    NewRows rows;
+    for (const EarthquakePtr &e : candidates) {
+        // A stored event keeps its values; of twins only the first counts.
+        if (known->contains(e->eventID()) || taken.contains(e->eventID()))
+            continue;
+        taken.insert(e->eventID());
+        const std::optional<bool> stored = insertion.add(*e);
+        if (!stored)
+            return insertion.fail();
+        // A row that was there after all is nobody's news from this save.
+        if (*stored) {
+            rows.stored.append(e);
+            rows.addedRowIds.append(e->id().value);
         }
     }
-    if (!db.commit())
-        return failWith(db.lastError());
-    return added;
+    if (!insertion.commit())
+        return insertion.fail();
+    return rows;
 }
 
 }  // namespace EarthquakeTable

@@ -22,6 +22,18 @@ Expected<QSet<QString>> allEventIDs(const QSqlDatabase &db);
 Expected<QList<qint64>> dates(const QSqlDatabase &db, const FetchDescriptor &descriptor);
 Expected<EarthquakeList> rows(const QSqlDatabase &db, const QList<qint64> &rowIds);
 
+// What a save of new events stored: the rows it added, in their order, with their row ids.
+struct NewRows {
+    EarthquakeList stored;
+    QList<qint64> addedRowIds;
+};
+
+// Stores, in one write transaction taken before the stored identifiers are looked up, those
+// candidates whose eventID the store does not hold (of twins in the list, the first). Only rows
+// this transaction added are returned: an event another process stores at the same time is
+// counted by one of the two saves, never by both. On failure nothing is written.
+Expected<NewRows> insertNew(QSqlDatabase &db, const EarthquakeList &candidates);
+
 // Inserts the events in one transaction and returns the row ids it added. An event whose
 // eventID is stored already becomes the stored row (its identity) and adds nothing. On failure
 // the transaction is rolled back and the events keep the temporary identities they had.

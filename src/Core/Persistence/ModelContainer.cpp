@@ -19,6 +19,14 @@ namespace {
 // does the writer while another process writes.
 const QString kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
 
+// Syncing at checkpoints only is safe with WAL; a rollback journal needs every commit synced
+// or a power cut can corrupt the file.
+QString synchronousPragma(const QString &journalMode)
+{
+    return journalMode == QLatin1String("wal") ? QStringLiteral("PRAGMA synchronous = NORMAL")
+                                               : QStringLiteral("PRAGMA synchronous = FULL");
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -125,12 +133,14 @@ Expected<void> prepareSchema(QSqlDatabase &db)
 
 }  // namespace
 
-ModelContainer::ModelContainer(const Configuration &configuration, const QString &connectionName)
+ModelContainer::ModelContainer(const Configuration &configuration, const QString &connectionName,
+                               const QString &journalMode)
     : m_configuration(configuration)
     , m_connectionName(connectionName)
+    , m_journalMode(journalMode)
 {
     m_writer = new StoreWriter(configuration.inMemory ? QString() : configuration.filePath, kConnectOptions,
-                               connectionName, this);
+                               synchronousPragma(journalMode), connectionName, this);
     m_mainContext = new ModelContext(this, this);
 }
 
@@ -171,7 +181,22 @@ EarthquakeSnapshot *ModelContainer::snapshot()
 
 namespace {
 
-Expected<void> openConnection(const QString &name, const ModelContainer::Configuration &configuration)
+// The journal mode asked for, read back: SQLite answers with the mode in force, which stays
+// the rollback journal where WAL cannot be used. A change refused (another process holds the
+// file) leaves the mode that is in force, which is read then.
+Expected<QString> setJournalMode(QSqlDatabase &db, bool writeAheadLog)
+{
+    QSqlQuery q(db);
+    if ((q.exec(writeAheadLog ? QStringLiteral("PRAGMA journal_mode = WAL")
+                              : QStringLiteral("PRAGMA journal_mode = DELETE"))
+         && q.next())
+        || (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()))
+        return q.value(0).toString().toLower();
+    return storeError(q.lastError());
+}
+
+// Expected<the journal mode in force>
+Expected<QString> openConnection(const QString &name, const ModelContainer::Configuration &configuration)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (configuration.inMemory) {
@@ -187,14 +212,17 @@ Expected<void> openConnection(const QString &name, const ModelContainer::Configu
         return storeError(db.lastError());
     if (const auto prepared = prepareSchema(db); !prepared)
         return prepared.error();
+    if (configuration.inMemory)
+        return QStringLiteral("memory");
 
-    QSqlQuery q(db);
-    if (!configuration.inMemory) {
-        // WAL keeps readers and the single writer out of each other's way and makes saves cheap.
-        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    }
-    return {};
+    // WAL keeps readers and the single writer out of each other's way and makes saves cheap.
+    const Expected<QString> mode = setJournalMode(db, configuration.writeAheadLog);
+    if (!mode)
+        return mode;
+    if (configuration.writeAheadLog && *mode != QLatin1String("wal"))
+        qWarning("The store keeps a rollback journal: this file system does not allow write-ahead logging");
+    QSqlQuery(db).exec(synchronousPragma(*mode));
+    return mode;
 }
 
 }  // namespace
@@ -205,7 +233,7 @@ Expected<std::unique_ptr<ModelContainer>> ModelContainer::open(const Configurati
         return storeError(QStringLiteral("the SQLite driver for Qt is not installed"));
 
     const QString name = nextConnectionName();
-    const Expected<void> opened = openConnection(name, configuration);
+    const Expected<QString> opened = openConnection(name, configuration);
     if (!opened) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -215,5 +243,5 @@ Expected<std::unique_ptr<ModelContainer>> ModelContainer::open(const Configurati
         QSqlDatabase::removeDatabase(name);
         return opened.error();
     }
-    return std::unique_ptr<ModelContainer>(new ModelContainer(configuration, name));
+    return std::unique_ptr<ModelContainer>(new ModelContainer(configuration, name, *opened));
 }

@@ -17,6 +17,9 @@ public:
     struct Configuration {
         QString filePath;       // ignored when inMemory
         bool inMemory = false;
+        // Write-ahead logging where the file system allows it (it needs shared memory, which
+        // many network home folders lack); false keeps SQLite's rollback journal.
+        bool writeAheadLog = true;
     };
 
     static constexpr int schemaVersion = 1;
@@ -29,6 +32,9 @@ public:
     ModelContext *mainContext() const { return m_mainContext; }
     QSqlDatabase database() const;
     const Configuration &configuration() const { return m_configuration; }
+    // The journal mode in force as SQLite reports it ("wal", "delete", ...; "memory" in memory):
+    // asking for WAL does not guarantee it.
+    const QString &journalMode() const { return m_journalMode; }
 
     // Every stored event in memory, shared by the screens that show them all; made on first call.
     EarthquakeSnapshot *snapshot();
@@ -43,13 +49,14 @@ signals:
     void didSave(const QList<qint64> &addedRowIds);
 
 private:
-    ModelContainer(const Configuration &configuration, const QString &connectionName);
+    ModelContainer(const Configuration &configuration, const QString &connectionName, const QString &journalMode);
     friend class ModelContext;
     StoreWriter *writer() const { return m_writer; }
     void noteSaved(const QList<qint64> &addedRowIds);
 
     Configuration m_configuration;
     QString m_connectionName;
+    QString m_journalMode;
     StoreWriter *m_writer = nullptr;
     ModelContext *m_mainContext = nullptr;
     EarthquakeSnapshot *m_snapshot = nullptr;

@@ -7,11 +7,6 @@
 
 namespace {
 
-Error closedStoreError()
-{
-    return storeError(QStringLiteral("the store is closed"));
-}
-
 // `done` as a call that does nothing once a given receiver is gone.
 ModelContext::FetchCompletion guarded(QObject *receiver, ModelContext::FetchCompletion done)
 {
@@ -22,40 +17,15 @@ ModelContext::FetchCompletion guarded(QObject *receiver, ModelContext::FetchComp
     };
 }
 
-struct NewRows {
-    EarthquakeList stored;
-    QList<qint64> addedRowIds;
-};
+using EarthquakeTable::NewRows;
 
-// On the writer's connection: the lookup of the stored identifiers, then the inserts.
+// On the writer's connection: the lookup of the stored identifiers and the inserts, in one
+// write transaction.
 Expected<NewRows> storeNew(QSqlDatabase &db, const EarthquakeList &candidates)
 {
     if (!db.isOpen())
         return storeError(db.lastError());
-    QStringList ids;
-    ids.reserve(candidates.size());
-    for (const EarthquakePtr &e : candidates)
-        ids.append(e->eventID());
-    const Expected<QSet<QString>> known = EarthquakeTable::storedEventIDs(db, ids);
-    // Without the stored identifiers every row would look new and be alerted again.
-    if (!known)
-        return known.error();
-    QSet<QString> taken;
-    NewRows rows;
-    for (const EarthquakePtr &e : candidates) {
-        // A stored event keeps its values; of twins only the first counts.
-        if (known->contains(e->eventID()) || taken.contains(e->eventID()))
-            continue;
-        taken.insert(e->eventID());
-        rows.stored.append(e);
-    }
-    if (rows.stored.isEmpty())
-        return rows;
-    const Expected<QList<qint64>> added = EarthquakeTable::insert(db, rows.stored);
-    if (!added)
-        return added.error();
-    rows.addedRowIds = *added;
-    return rows;
+    return EarthquakeTable::insertNew(db, candidates);
 }
 
 }  // namespace

@@ -50,14 +50,16 @@ public:
     virtual Expected<void> save();
     void rollback();
 
-    // Stores, in one transaction, those events whose eventID the store does not hold yet (of
-    // twins in the list, the first). `candidates` makes them, in their order, and is called
+    // Stores, in one write transaction, those events whose eventID the store does not hold yet
+    // (of twins in the list, the first). `candidates` makes them, in their order, and is called
     // once on the store's writer thread, where the lookup of stored identifiers, the inserts and
-    // the commit run too: this thread never waits on the store. Back on this thread after the
-    // commit come the container's and this context's didSave (when something was stored), then
-    // `done`, while `receiver` lives, with the stored events (stored identities set) in their
-    // order, or the error, in which case nothing was written. Nothing is staged in this
-    // context, and the write runs to its end whoever is gone meanwhile.
+    // the commit run too, the lookup under the write lock: this thread never waits on the
+    // store, and an event another process stores at the same moment is new to one save only.
+    // Back on this thread after the commit come the container's and this context's didSave
+    // (when something was stored), then `done`, while `receiver` lives, with the events this
+    // save added (stored identities set) in their order, or the error, in which case nothing was
+    // written. Nothing is staged in this context, and the write runs to its end whoever is gone
+    // meanwhile.
     virtual void saveNew(std::function<EarthquakeList()> candidates, QObject *receiver, FetchCompletion done);
     // The fetch, read on the writer thread after the writes handed over before it; `done` runs
     // on this thread while `receiver` lives.

@@ -1,11 +1,12 @@
 #include "SnapshotLoader.h"
 
 #include "Persistence/EarthquakeColumns.h"
+#include "Persistence/JsonList.h"
+#include "Persistence/PlaceIndex.h"
 #include "Persistence/StoreError.h"
 
 #include <QByteArray>
 #include <QFuture>
-#include <QHash>
 #include <QThreadPool>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
@@ -107,7 +108,7 @@ struct BytesHash {
 // Reads result rows into a batch, giving each distinct place name one index.
 class RowReader {
 public:
-    explicit RowReader(Batch &batch) : m_batch(batch) {}
+    explicit RowReader(Batch &batch) : m_batch(batch), m_byText(batch.places) {}
 
     void read(sqlite3_stmt *st)
     {
@@ -132,7 +133,7 @@ private:
     quint32 place(sqlite3_stmt *st, int column)
     {
         if (sqlite3_column_type(st, column) != SQLITE_TEXT)
-            return byText(StoredValue::nonNullText(driverValue(st, column)));
+            return m_byText.intern(StoredValue::nonNullText(driverValue(st, column)));
         // Most rows repeat a name already seen: look it up by its bytes, without a QString.
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
         const std::string_view key(bytes ? bytes : "", size_t(sqlite3_column_bytes(st, column)));
@@ -140,25 +141,14 @@ private:
             return found->second;
         std::string stored(key);
         // Decoded as the driver decodes it, so that malformed UTF-8 reads the same.
-        const quint32 index = byText(text16(st, column));
+        const quint32 index = m_byText.intern(text16(st, column));
         m_byBytes.emplace(std::move(stored), index);
-        return index;
-    }
-
-    quint32 byText(const QString &name)
-    {
-        const auto found = m_byText.constFind(name);
-        if (found != m_byText.constEnd())
-            return found.value();
-        const auto index = quint32(m_batch.places.size());
-        m_batch.places.push_back(name);
-        m_byText.insert(name, index);
         return index;
     }
 
     Batch &m_batch;
     std::unordered_map<std::string, quint32, BytesHash, std::equal_to<>> m_byBytes;
-    QHash<QString, quint32> m_byText;
+    PlaceIndex m_byText;
 };
 
 Expected<void> readAll(sqlite3 *db, sqlite3_stmt *st, Batch &batch)
@@ -278,7 +268,7 @@ std::optional<Batch> loadInParts(sqlite3 *db, const QString &filePath, int threa
         other.waitForFinished();
 
     Batch all;
-    QHash<QString, quint32> names;
+    PlaceIndex names(all.places);
     std::vector<std::vector<Row>> lists;
     for (Part &part : parts) {
         if (!part.ok)
@@ -286,15 +276,8 @@ std::optional<Batch> loadInParts(sqlite3 *db, const QString &filePath, int threa
         all.needsSqlOrder = all.needsSqlOrder || part.batch.needsSqlOrder;
         all.maxRowId = std::max(all.maxRowId, part.batch.maxRowId);
         std::vector<quint32> global(part.batch.places.size());
-        for (size_t i = 0; i < global.size(); ++i) {
-            const QString &name = part.batch.places[i];
-            auto found = names.constFind(name);
-            if (found == names.constEnd()) {
-                found = names.insert(name, quint32(all.places.size()));
-                all.places.push_back(name);
-            }
-            global[i] = found.value();
-        }
+        for (size_t i = 0; i < global.size(); ++i)
+            global[i] = names.intern(part.batch.places[i]);
         for (Row &row : part.batch.rows)
             row.place = global[row.place];
         lists.push_back(std::move(part.batch.rows));
@@ -427,13 +410,7 @@ Expected<Batch> loadAll(sqlite3 *db, const QString &filePath, int threads, qint6
 
 Expected<Batch> readRows(sqlite3 *db, const QList<qint64> &rowIds)
 {
-    QByteArray list = "[";
-    for (qsizetype i = 0; i < rowIds.size(); ++i) {
-        if (i)
-            list += ',';
-        list += QByteArray::number(rowIds.at(i));
-    }
-    list += ']';
+    const QByteArray list = JsonList::of(rowIds);
     return readWhere(db, " WHERE rowid IN (SELECT value FROM json_each(?1))", [&list](sqlite3_stmt *st) {
         sqlite3_bind_text(st, 1, list.constData(), int(list.size()), SQLITE_STATIC);
     });
@@ -457,15 +434,12 @@ Expected<bool> orderTies(sqlite3 *db, std::vector<Row> &rows, const std::vector<
 {
     if (runs.empty())
         return true;
-    QByteArray list = "[";
+    QList<qint64> tied;
     for (const auto &[first, last] : runs) {
-        for (size_t i = first; i < last; ++i) {
-            if (list.size() > 1)
-                list += ',';
-            list += QByteArray::number(rows[i].rowId);
-        }
+        for (size_t i = first; i < last; ++i)
+            tied.append(rows[i].rowId);
     }
-    list += ']';
+    const QByteArray list = JsonList::of(tied);
     auto st = prepare(db, "SELECT rowid, eventID FROM Earthquake WHERE rowid IN (SELECT value FROM json_each(?1))");
     if (!st)
         return st.error();

@@ -1,13 +1,15 @@
 #include "SnapshotSync.h"
 
 #include "Persistence/ModelContext.h"
+#include "Persistence/PlaceIndex.h"
 #include "Persistence/SnapshotLoader.h"
 
-#include <QHash>
 #include <mutex>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sqlite3.h>
+#include <utility>
 
 namespace SnapshotSync {
 
@@ -61,21 +63,45 @@ DataPtr dataOf(Batch batch, const std::shared_ptr<Session> &session = {})
     return data;
 }
 
+// A read transaction on the session's kept connection, ended however the job ends: one left
+// open would keep the -wal file from being reset, and in rollback-journal mode every other
+// commit would wait on it and fail.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3 *db) : m_db(db), m_open(bool(SnapshotLoader::exec(db, "BEGIN"))) {}
+    ~ReadTransaction() { end(); }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    void end()
+    {
+        if (std::exchange(m_open, false) && !SnapshotLoader::exec(m_db, "COMMIT") && !sqlite3_get_autocommit(m_db))
+            SnapshotLoader::exec(m_db, "ROLLBACK");
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open;
+};
+
 Result load(sqlite3 *db, const Request &request)
 {
     // One read transaction, so that the ends of the row ids and the identifiers of equal dates
     // come from one state of the store.
-    if (!SnapshotLoader::exec(db, "BEGIN"))
+    ReadTransaction read(db);
+    if (!read.isOpen())
         return {nullptr, true, true};
     auto loaded = SnapshotLoader::loadAll(db, request.path, request.threads, request.minRowsPerThread);
-    SnapshotLoader::exec(db, "COMMIT");
+    read.end();
     if (!loaded)
         return {nullptr, true, true};
     return {dataOf(std::move(*loaded), request.session), true, false};
 }
 
-// Equal bits, so that -0.0 and NaN count as themselves.
-bool same(double a, double b)
+// Equal bits, so that -0.0 and NaN count as themselves: a row rewritten from 0.0 to -0.0 has
+// changed.
+bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -96,8 +122,8 @@ bool stillAsKnown(sqlite3 *db, const Data &known, QList<qint64> rowIds)
     for (const Row &row : stored->rows) {
         const auto [first, last] = std::equal_range(known.rows.cbegin(), known.rows.cend(), row, newerDate);
         const auto mine = std::find_if(first, last, [&row](const Row &held) { return held.rowId == row.rowId; });
-        if (mine == last || !same(row.latitude, mine->latitude) || !same(row.longitude, mine->longitude)
-            || !same(row.depth, mine->depth) || !same(row.magnitude, mine->magnitude)
+        if (mine == last || !sameBits(row.latitude, mine->latitude) || !sameBits(row.longitude, mine->longitude)
+            || !sameBits(row.depth, mine->depth) || !sameBits(row.magnitude, mine->magnitude)
             || stored->places[row.place] != known.places[mine->place])
             return false;
     }
@@ -109,19 +135,9 @@ DataPtr merged(sqlite3 *db, const Data &known, Batch fresh, const std::shared_pt
 {
     auto data = newData(session);
     data->places = known.places;
-    QHash<QString, quint32> index;
-    index.reserve(qsizetype(data->places.size()));
-    for (size_t i = 0; i < data->places.size(); ++i)
-        index.insert(data->places[i], quint32(i));
-    for (Row &row : fresh.rows) {
-        const QString &name = fresh.places[row.place];
-        auto found = index.constFind(name);
-        if (found == index.constEnd()) {
-            found = index.insert(name, quint32(data->places.size()));
-            data->places.push_back(name);
-        }
-        row.place = found.value();
-    }
+    PlaceIndex places(data->places);
+    for (Row &row : fresh.rows)
+        row.place = places.intern(fresh.places[row.place]);
     const auto newerDate = [](const Row &a, const Row &b) { return a.dateMs > b.dateMs; };
     std::sort(fresh.rows.begin(), fresh.rows.end(), newerDate);
     // A known row at the same date as a fresh one stays before it until the ties are ordered.
@@ -203,10 +219,11 @@ Result run(const Request &request)
     sqlite3 *db = session->db.get();
     if (!request.known)
         return load(db, request);
-    if (!SnapshotLoader::exec(db, "BEGIN"))
+    ReadTransaction read(db);
+    if (!read.isOpen())
         return {nullptr, false, true};
     Result result = bringUpToDate(db, request);
-    SnapshotLoader::exec(db, "COMMIT");
+    read.end();
     if (result.reloaded && !result.data && !result.failed)
         return load(db, request);
     return result;
@@ -222,15 +239,10 @@ Result loadThroughContext(const ModelContext &context)
     Batch batch;
     batch.needsSqlOrder = true;
     batch.rows.reserve(size_t(fetched->size()));
-    QHash<QString, quint32> index;
+    PlaceIndex places(batch.places);
     for (const EarthquakePtr &e : *fetched) {
-        auto found = index.constFind(e->location());
-        if (found == index.constEnd()) {
-            found = index.insert(e->location(), quint32(batch.places.size()));
-            batch.places.push_back(e->location());
-        }
-        batch.rows.push_back(
-            Row{e->id().value, e->dateMs(), e->latitude(), e->longitude(), e->depth(), e->magnitude(), found.value()});
+        batch.rows.push_back(Row{e->id().value, e->dateMs(), e->latitude(), e->longitude(), e->depth(), e->magnitude(),
+                                 places.intern(e->location())});
         batch.maxRowId = std::max(batch.maxRowId, e->id().value);
     }
     return {dataOf(std::move(batch)), true, false};

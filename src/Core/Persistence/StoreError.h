@@ -15,3 +15,9 @@ inline Error storeError(const QSqlError &e)
     const QString text = e.databaseText().trimmed();
     return storeError(text.isEmpty() ? e.driverText().trimmed() : text);
 }
+
+// What every use of a store that has been closed (its container destroyed) answers.
+inline Error closedStoreError()
+{
+    return storeError(QStringLiteral("the store is closed"));
+}

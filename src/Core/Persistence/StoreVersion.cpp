@@ -18,10 +18,13 @@ public:
     {
         if (!m_statement && !open())
             return std::nullopt;
+        std::optional<qint64> version;
+        if (sqlite3_step(m_statement) == SQLITE_ROW)
+            version = sqlite3_column_int64(m_statement, 0);
+        // A statement left on its row keeps its read transaction open: the -wal file could never
+        // be reset, and in rollback-journal mode every other commit would wait and fail.
         sqlite3_reset(m_statement);
-        if (sqlite3_step(m_statement) != SQLITE_ROW)
-            return std::nullopt;
-        return qint64(sqlite3_column_int64(m_statement, 0));
+        return version;
     }
 
 private:

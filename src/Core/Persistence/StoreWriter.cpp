@@ -19,14 +19,15 @@ private:
 };
 }  // namespace
 
-StoreWriter::StoreWriter(const QString &filePath, const QString &connectOptions, const QString &ownerConnection,
-                         QObject *parent)
+StoreWriter::StoreWriter(const QString &filePath, const QString &connectOptions, const QString &setup,
+                         const QString &ownerConnection, QObject *parent)
     : QObject(parent)
     , m_ownerConnection(ownerConnection)
 {
     if (filePath.isEmpty())
         return;
-    m_thread = new WriterThread([this, filePath, connectOptions] { work(filePath, connectOptions); }, this);
+    m_thread = new WriterThread([this, filePath, connectOptions, setup] { work(filePath, connectOptions, setup); },
+                                this);
     m_thread->setObjectName(QStringLiteral("StoreWriter"));
 }
 
@@ -63,7 +64,7 @@ void StoreWriter::post(std::function<void(QSqlDatabase &)> job, std::function<vo
     m_wake.wakeOne();
 }
 
-void StoreWriter::work(const QString &filePath, const QString &connectOptions)
+void StoreWriter::work(const QString &filePath, const QString &connectOptions, const QString &setup)
 {
     m_running.release();
     // Opened, used and closed on this thread only.
@@ -85,8 +86,8 @@ void StoreWriter::work(const QString &filePath, const QString &connectOptions)
                 m_pending.pop_front();
             }
             // A failed open is tried again by the next job; meanwhile its statements fail.
-            if (!db.isOpen() && db.open())
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            if (!db.isOpen() && db.open() && !setup.isEmpty())
+                QSqlQuery(db).exec(setup);
             next.job(db);
             next.job = nullptr;  // what the job holds (a whole page, say) is freed here, not there
             // This writer outlives the loop: its destruction waits for the thread.

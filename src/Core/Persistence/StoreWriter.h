@@ -20,10 +20,10 @@ class QThread;
 class StoreWriter : public QObject {
     Q_OBJECT
 public:
-    // Opens `filePath` with `connectOptions` on the writer's thread; an empty `filePath` means the
-    // in-memory store behind `ownerConnection`.
-    StoreWriter(const QString &filePath, const QString &connectOptions, const QString &ownerConnection,
-                QObject *parent = nullptr);
+    // Opens `filePath` with `connectOptions` on the writer's thread and runs `setup` on it; an
+    // empty `filePath` means the in-memory store behind `ownerConnection`.
+    StoreWriter(const QString &filePath, const QString &connectOptions, const QString &setup,
+                const QString &ownerConnection, QObject *parent = nullptr);
     // Waits for the jobs already given: a write that was handed over is never cut short. Needs
     // no event loop, so a store destroyed at exit still ends its writes.
     ~StoreWriter() override;
@@ -43,7 +43,7 @@ private:
     };
 
     void post(std::function<void(QSqlDatabase &)> job, std::function<void()> then);
-    void work(const QString &filePath, const QString &connectOptions);
+    void work(const QString &filePath, const QString &connectOptions, const QString &setup);
 
     QString m_ownerConnection;
     QThread *m_thread = nullptr;  // none for an in-memory store; started by the first job

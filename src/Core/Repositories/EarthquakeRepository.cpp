@@ -7,6 +7,7 @@
 #include "Notifications/NotificationManager.h"
 #include "Notifications/NotificationSettings.h"
 #include "Persistence/ModelContext.h"
+#include "Persistence/StoreError.h"
 #include "Platform/UserDefaults.h"
 #include "Repositories/AlertDelivery.h"
 
@@ -89,6 +90,8 @@ void EarthquakeRepository::persist(ParsedEarthquakeList parsed)
         }
         return events;
     };
+    if (!m_context)
+        return endRefresh(closedStoreError());
     // The store keeps the first of twins and only the identifiers it does not hold yet; a
     // failed save stores nothing, so the next refresh finds the same events new again.
     m_context->saveNew(std::move(candidates), this, [this](Expected<EarthquakeList> stored) {
@@ -102,19 +105,26 @@ void EarthquakeRepository::persist(ParsedEarthquakeList parsed)
 
 void EarthquakeRepository::fireNotifications(EarthquakeList newEarthquakes)
 {
+    // Stored already: a context gone since reads no recent events, as a failed read does.
+    if (!m_context)
+        return deliverAlerts(std::move(newEarthquakes), {});
     // Read after the save, so they include the new events.
     m_context->fetchInBackground(
         recentEarthquakesDescriptor(), this,
         [this, newEarthquakes = std::move(newEarthquakes)](Expected<EarthquakeList> recent) mutable {
-            const NotificationFilter filter(*m_env.settings, m_env.userLocation(), *m_env.defaults, m_env.now);
             // Unreadable recent events make an empty list: no swarm rule fires.
-            auto *delivery = new AlertDelivery(filter, m_env.sender, std::move(newEarthquakes),
-                                               recent ? std::move(*recent) : EarthquakeList(), this);
-            connect(delivery, &AlertDelivery::finished, this, [this, delivery] {
-                delivery->deleteLater();
-                endRefresh(std::nullopt);
-            });
+            deliverAlerts(std::move(newEarthquakes), recent ? std::move(*recent) : EarthquakeList());
         });
+}
+
+void EarthquakeRepository::deliverAlerts(EarthquakeList newEarthquakes, EarthquakeList recent)
+{
+    const NotificationFilter filter(*m_env.settings, m_env.userLocation(), *m_env.defaults, m_env.now);
+    auto *delivery = new AlertDelivery(filter, m_env.sender, std::move(newEarthquakes), std::move(recent), this);
+    connect(delivery, &AlertDelivery::finished, this, [this, delivery] {
+        delivery->deleteLater();
+        endRefresh(std::nullopt);
+    });
 }
 
 FetchDescriptor EarthquakeRepository::recentEarthquakesDescriptor() const

@@ -90,6 +90,7 @@ private:
     // The steps after the download, each on this thread once the store's writer has answered.
     void persist(ParsedEarthquakeList parsed);
     void fireNotifications(EarthquakeList newEarthquakes);
+    void deliverAlerts(EarthquakeList newEarthquakes, EarthquakeList recent);
     FetchDescriptor recentEarthquakesDescriptor() const;
     void endRefresh(const std::optional<Error> &error);
     void startCooldown(int seconds = cooldownSeconds);
@@ -101,7 +102,7 @@ private:
     void setIsCoolingDown(bool value);
     void setCooldownRemainingSeconds(int value);
 
-    ModelContext *m_context;
+    QPointer<ModelContext> m_context;  // its container deletes it: a refresh then fails as a closed store
     std::unique_ptr<EarthquakeDataSource> m_dataSource;
     Environment m_env;
 

@@ -5,7 +5,6 @@
 #include "Platform/NamedNotifications.h"
 #include "Repositories/EarthquakeRepository.h"
 
-#include <QVariantMap>
 #include <cmath>
 
 EarthquakeListViewModel::EarthquakeListViewModel(QObject *parent)
@@ -15,7 +14,7 @@ EarthquakeListViewModel::EarthquakeListViewModel(QObject *parent)
 
 EarthquakeListViewModel::EarthquakeListViewModel(EarthquakeRepository *repository, NotificationSettings *settings,
                                                  QObject *parent)
-    : QObject(parent)
+    : MagnitudeDateFilters(parent)
     , m_settings(settings ? settings : NotificationSettings::shared())
 {
     connect(&m_debounce, &SearchDebounce::passedOn, this, &EarthquakeListViewModel::debouncedSearchTextChanged);
@@ -62,47 +61,6 @@ void EarthquakeListViewModel::onActivation()
     startAutoRefresh();
 }
 
-void EarthquakeListViewModel::setSelectedFilter(MagnitudeFilter filter)
-{
-    const bool wasDefault = filtersAreDefault();
-    m_selectedFilter = filter;
-    emit selectedFilterChanged();
-    if (wasDefault != filtersAreDefault())
-        emit filtersAreDefaultChanged();
-}
-
-void EarthquakeListViewModel::setSelectedDateFilter(DateFilter filter)
-{
-    const bool wasDefault = filtersAreDefault();
-    m_selectedDateFilter = filter;
-    emit selectedDateFilterChanged();
-    if (wasDefault != filtersAreDefault())
-        emit filtersAreDefaultChanged();
-}
-
-void EarthquakeListViewModel::setSelectedFilterRaw(const QString &raw)
-{
-    if (const auto f = MagnitudeFilter::fromRawValue(raw))
-        setSelectedFilter(*f);
-}
-
-void EarthquakeListViewModel::setSelectedDateFilterRaw(const QString &raw)
-{
-    if (const auto f = DateFilter::fromRawValue(raw))
-        setSelectedDateFilter(*f);
-}
-
-bool EarthquakeListViewModel::filtersAreDefault() const
-{
-    return m_selectedFilter == MagnitudeFilter::All && m_selectedDateFilter == DateFilter::All;
-}
-
-void EarthquakeListViewModel::resetFilters()
-{
-    setSelectedFilter(MagnitudeFilter::All);
-    setSelectedDateFilter(DateFilter::All);
-}
-
 void EarthquakeListViewModel::setSearchText(const QString &text)
 {
     m_searchText = text;
@@ -131,16 +89,6 @@ std::optional<QString> EarthquakeListViewModel::lastUpdatedSubtitle() const
     const QString date = m_locale.toString(lastUpdated.toLocalTime(), QStringLiteral("dd MMM yyyy"));
     return Localization::format(L("lastupdated.days", QStringLiteral("updated %lld day(s) ago (%@)")),
                                 {qint64(std::trunc(elapsed / 86400)), date});
-}
-
-QVariantList EarthquakeListViewModel::magnitudeChoices() const
-{
-    return MagnitudeFilter::choices();
-}
-
-QVariantList EarthquakeListViewModel::dateChoices() const
-{
-    return DateFilter::choices();
 }
 
 void EarthquakeListViewModel::refresh(std::function<void()> finished)

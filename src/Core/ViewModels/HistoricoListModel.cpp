@@ -1,6 +1,6 @@
 #include "HistoricoListModel.h"
 
-#include "ViewModels/EarthquakeItem.h"
+#include "ViewModels/EarthquakeRowRoles.h"
 
 HistoricoListModel::HistoricoListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -37,24 +37,12 @@ QVariant HistoricoListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
+    // A month's title is also its section's identity.
     const HistoricoRow &row = m_rows.at(index.row());
-    const EarthquakePtr &e = row.earthquake;
-    switch (role) {
-    case MagnitudeRole: return e->magnitude();
-    case LocationRole:
-    case Qt::DisplayRole: return e->location();
-    case DateRole: return e->date();
-    case SectionIdRole:
-    case SectionTitleRole: return row.monthTitle;
-    case EarthquakeRole: return QVariant::fromValue(EarthquakeItem(e));
-    default: return {};
-    }
+    return EarthquakeRowRoles::data(row.earthquake, row.monthTitle, row.monthTitle, role);
 }
 
 QHash<int, QByteArray> HistoricoListModel::roleNames() const
 {
-    return {
-        {MagnitudeRole, "magnitude"},     {LocationRole, "location"},         {DateRole, "date"},
-        {SectionIdRole, "sectionId"},     {SectionTitleRole, "sectionTitle"}, {EarthquakeRole, "earthquake"},
-    };
+    return EarthquakeRowRoles::names();
 }

@@ -7,24 +7,14 @@
 
 // The history rows that the search lets through, in month sections, for the screen's list.
 // Its view model resets it when the first page or the search changes and appends to it when
-// a further page arrives, so the list keeps its scroll position while paging.
+// a further page arrives, so the list keeps its scroll position while paging. Its rows answer
+// the roles of the latest-events list (EarthquakeRowRoles): both share one row delegate.
 class HistoricoListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by HistoricoViewModel")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    // The roles of the latest-events list, so both lists share one row delegate.
-    enum Role {
-        MagnitudeRole = Qt::UserRole + 1,
-        LocationRole,
-        DateRole,
-        SectionIdRole,
-        SectionTitleRole,
-        EarthquakeRole,
-    };
-    Q_ENUM(Role)
-
     explicit HistoricoListModel(QObject *parent = nullptr);
 
     void resetRows(QList<HistoricoRow> rows);

@@ -1,6 +1,6 @@
 #include "HistoricoRows.h"
 
-#include "Platform/TextSearch.h"
+#include "Platform/FoldedSearch.h"
 
 #include <QDateTime>
 
@@ -37,6 +37,6 @@ HistoricoRow HistoricoRowBuilder::make(const EarthquakePtr &earthquake)
     const QString &place = earthquake->location();
     auto folded = m_folded.constFind(place);
     if (folded == m_folded.constEnd())
-        folded = m_folded.insert(place, TextSearch::fold(place));
+        folded = m_folded.insert(place, FoldedSearch::fold(place));
     return {earthquake, m_titles.titleFor(earthquake->dateMs()), *folded};
 }

@@ -2,7 +2,7 @@
 
 #include "Persistence/ModelContext.h"
 #include "Platform/Localization.h"
-#include "Platform/TextSearch.h"
+#include "Platform/FoldedSearch.h"
 
 HistoricoViewModel::HistoricoViewModel(QObject *parent)
     : QObject(parent)
@@ -50,7 +50,7 @@ std::optional<QString> HistoricoViewModel::navSubtitle() const
 
 QString HistoricoViewModel::searchNeedle() const
 {
-    return TextSearch::fold(TextSearch::trimSpacesAndTabs(m_debounce.passed()));
+    return FoldedSearch::fold(FoldedSearch::trimSpacesAndTabs(m_debounce.passed()));
 }
 
 QList<HistoricoRow> HistoricoViewModel::matching(const QList<HistoricoRow> &rows, const QString &needle) const

@@ -4,10 +4,13 @@
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
 #include "Platform/Localization.h"
-#include "Platform/TextSearch.h"
-#include "ViewModels/EarthquakeItem.h"
+#include "Platform/FoldedSearch.h"
+#include "ViewModels/EarthquakeRowRoles.h"
 #include "ViewModels/EarthquakeListViewModel.h"
 
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -79,34 +82,80 @@ void LatestEarthquakesModel::storeSaved()
 void LatestEarthquakesModel::reload()
 {
     m_savedWhileInactive = false;
-    QList<Entry> all;
-    bool empty = true;
-    if (m_context) {
-        // Nothing older than thirty days is ever listed, so the query stops there.
-        FetchDescriptor recent;
-        recent.dateFrom = m_now().addSecs(-TimeWindows::month);
-        recent.sortByDate = SortOrder::Reverse;
-        const auto fetched = m_context->fetch(recent);  // a failed read lists nothing
-        if (fetched) {
-            all.reserve(fetched->size());
-            for (const EarthquakePtr &e : *fetched)
-                all.append({e, TextSearch::fold(e->location())});
-        }
-        if (!all.isEmpty()) {
-            empty = false;
-        } else {
-            FetchDescriptor any;
-            any.fetchLimit = 1;
-            const auto count = m_context->fetchCount(any);
-            empty = !count || *count == 0;
-        }
+    const quint64 generation = ++m_readGeneration;
+    if (!m_context) {
+        show({}, true);
+        return;
     }
-    m_all = std::move(all);
-    if (empty != m_storeIsEmpty) {
-        m_storeIsEmpty = empty;
+    setReading(true);
+    // Nothing older than thirty days is ever listed, so the query stops there. Thirty days of
+    // a busy store take longer than a frame to read: the store's own thread reads them.
+    FetchDescriptor recent;
+    recent.dateFrom = m_now().addSecs(-TimeWindows::month);
+    recent.sortByDate = SortOrder::Reverse;
+    m_context->fetchInBackground(recent, this, [this, generation](Expected<EarthquakeList> fetched) {
+        if (generation != m_readGeneration)
+            return;  // a newer read is on its way
+        if (fetched && !fetched->isEmpty())
+            return prepare(generation, std::move(*fetched));
+        // A failed read lists nothing. Whether anything is stored tells "empty" from "no results".
+        if (!m_context)
+            return show({}, true);
+        FetchDescriptor any;
+        any.fetchLimit = 1;
+        m_context->fetchInBackground(any, this, [this, generation](Expected<EarthquakeList> one) {
+            if (generation == m_readGeneration)
+                show({}, !one || one->isEmpty());
+        });
+    });
+}
+
+void LatestEarthquakesModel::prepare(quint64 generation, EarthquakeList fetched)
+{
+    // The places are folded for the search on the pool; a store holds a few thousand distinct
+    // places, so each is folded once.
+    auto *watcher = new QFutureWatcher<QList<Entry>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_readGeneration)
+            show(watcher->result(), false);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [fetched = std::move(fetched)] {
+        QHash<QString, QString> folded;
+        QList<Entry> all;
+        all.reserve(fetched.size());
+        for (const EarthquakePtr &e : fetched) {
+            auto place = folded.constFind(e->location());
+            if (place == folded.cend())
+                place = folded.insert(e->location(), FoldedSearch::fold(e->location()));
+            all.append({e, *place});
+        }
+        return all;
+    }));
+}
+
+void LatestEarthquakesModel::show(QList<Entry> all, bool storeIsEmpty)
+{
+    // The rows shown so far live until the new ones are in place (the views compare records by
+    // address), and are then freed on the pool: thousands of records take a while to free.
+    QList<Entry> shown = std::exchange(m_all, std::move(all));
+    if (storeIsEmpty != m_storeIsEmpty) {
+        m_storeIsEmpty = storeIsEmpty;
         emit storeIsEmptyChanged();
     }
     recompute();
+    if (!shown.isEmpty())
+        QThreadPool::globalInstance()->start([shown = std::move(shown)]() mutable { shown.clear(); });
+    if (!std::exchange(m_loaded, true))
+        emit loadedChanged();
+    setReading(false);
+    emit storeRead();
+}
+
+void LatestEarthquakesModel::setReading(bool reading)
+{
+    if (std::exchange(m_reading, reading) != reading)
+        emit readingChanged();
 }
 
 void LatestEarthquakesModel::recompute()
@@ -123,7 +172,7 @@ void LatestEarthquakesModel::recompute()
         category = m_viewModel->selectedFilter().category();
         if (const auto cutoff = m_viewModel->selectedDateFilter().cutoffDate(now))
             dateCutoff = cutoff->toMSecsSinceEpoch();
-        needle = TextSearch::fold(TextSearch::trimSpacesAndTabs(m_viewModel->debouncedSearchText()));
+        needle = FoldedSearch::fold(FoldedSearch::trimSpacesAndTabs(m_viewModel->debouncedSearchText()));
     }
 
     QList<Row> rows;
@@ -175,7 +224,7 @@ void LatestEarthquakesModel::recompute()
         m_rows = std::move(rows);
         m_sections = std::move(sections);
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SectionTitleRole});
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {EarthquakeRowRoles::SectionTitleRole});
     } else {
         beginResetModel();
         m_rows = std::move(rows);
@@ -237,23 +286,11 @@ QVariant LatestEarthquakesModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &row = m_rows.at(index.row());
-    const EarthquakePtr &e = m_all.at(row.entry).earthquake;
-    switch (role) {
-    case MagnitudeRole: return e->magnitude();
-    case LocationRole:
-    case Qt::DisplayRole: return e->location();
-    case DateRole: return e->date();
-    case SectionIdRole: return m_sections.at(row.section).id;
-    case SectionTitleRole: return m_sections.at(row.section).title;
-    case EarthquakeRole: return QVariant::fromValue(EarthquakeItem(e));
-    default: return {};
-    }
+    const Section &section = m_sections.at(row.section);
+    return EarthquakeRowRoles::data(m_all.at(row.entry).earthquake, section.id, section.title, role);
 }
 
 QHash<int, QByteArray> LatestEarthquakesModel::roleNames() const
 {
-    return {
-        {MagnitudeRole, "magnitude"},     {LocationRole, "location"},         {DateRole, "date"},
-        {SectionIdRole, "sectionId"},     {SectionTitleRole, "sectionTitle"}, {EarthquakeRole, "earthquake"},
-    };
+    return EarthquakeRowRoles::names();
 }

@@ -2,6 +2,7 @@
 
 #include "Models/Earthquake.h"
 #include "Platform/Clock.h"
+#include "Platform/Error.h"
 
 #include <QAbstractListModel>
 #include <QLocale>
@@ -16,27 +17,21 @@ class ModelContext;
 // listed), filtered by the view model's magnitude filter, date filter and debounced search, in
 // period sections "24h", "7d" and "30d", newest first. Follows every save of the store; while
 // inactive (its screen hidden) a save is only noted, and becoming active reads the store again.
+// The store is read off this thread: until the first read has arrived the model is not
+// `loaded`, and what it shows stays until a newer read replaces it.
 class LatestEarthquakesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ModelContext *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(EarthquakeListViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool reading READ isReading NOTIFY readingChanged)
     Q_PROPERTY(bool storeIsEmpty READ storeIsEmpty NOTIFY storeIsEmptyChanged)
     Q_PROPERTY(int count READ rowCountProperty NOTIFY countChanged)
     Q_PROPERTY(QStringList sectionIds READ sectionIds NOTIFY sectionsChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
 
 public:
-    enum Role {
-        MagnitudeRole = Qt::UserRole + 1,
-        LocationRole,
-        DateRole,
-        SectionIdRole,
-        SectionTitleRole,
-        EarthquakeRole,
-    };
-    Q_ENUM(Role)
-
     struct Section {
         QString id;
         QString title;
@@ -52,6 +47,10 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
 
+    // Whether the store has been read once: before, neither "empty" nor "no results" is known.
+    bool isLoaded() const { return m_loaded; }
+    // Whether a read of the store is on its way.
+    bool isReading() const { return m_reading; }
     bool storeIsEmpty() const { return m_storeIsEmpty; }
     int rowCountProperty() const { return int(m_rows.size()); }
     QStringList sectionIds() const;
@@ -62,7 +61,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Reads the store again (after a save) / recomputes filters and sections (time passed).
+    // Reads the store again, in the background (after a save) / recomputes filters and sections
+    // at once (time passed). storeRead() follows a read once its rows are shown.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void recompute();
 
@@ -79,6 +79,9 @@ signals:
     void countChanged();
     void sectionsChanged();
     void activeChanged();
+    void loadedChanged();
+    void readingChanged();
+    void storeRead();
 
 private:
     void storeSaved();
@@ -91,6 +94,9 @@ private:
         int entry;
         int section;
     };
+    void prepare(quint64 generation, EarthquakeList fetched);
+    void show(QList<Entry> all, bool storeIsEmpty);
+    void setReading(bool reading);
 
     QPointer<ModelContext> m_context;
     QPointer<EarthquakeListViewModel> m_viewModel;
@@ -98,6 +104,9 @@ private:
     QList<Row> m_rows;
     QList<Section> m_sections;  // items left empty here: rows index m_all
     bool m_storeIsEmpty = true;
+    bool m_loaded = false;
+    bool m_reading = false;
+    quint64 m_readGeneration = 0;  // of the newest read asked for: an older one arriving is dropped
     bool m_active = true;
     bool m_savedWhileInactive = false;
     NowFunction m_now = systemNow;

@@ -17,6 +17,9 @@
 // The per-event marker data of a snapshot, kept by it: it lives as long as the snapshot and
 // outlives the screens, so entering the map again finds it ready.
 struct MapMarkerCache {
+    // The rows the entries were made from, held so that its identity names them: another
+    // writer's rewrite or deletion publishes new rows, which the entries then follow.
+    EarthquakeSnapshot::DataPtr source;
     std::shared_ptr<const MarkerData> data;
     std::vector<quint8> category;      // MagnitudeCategory per entry
     QHash<quint64, int> styleByLabel;  // category and label bytes -> style
@@ -25,41 +28,30 @@ struct MapMarkerCache {
 
 MapMarkerCache *MapEarthquakesModel::cache() const
 {
-    return m_snapshot ? &m_snapshot->derived<MapMarkerCache>() : nullptr;
+    EarthquakeSnapshot *s = snapshot();
+    return s ? &s->derived<MapMarkerCache>() : nullptr;
 }
 
 MapEarthquakesModel::MapEarthquakesModel(QObject *parent) : QObject(parent)
 {
     m_tick.setInterval(60000);
     connect(&m_tick, &QTimer::timeout, this, &MapEarthquakesModel::recompute);
+    connect(&m_follower, &SnapshotFollower::rowsChanged, this, &MapEarthquakesModel::recompute);
 }
 
 void MapEarthquakesModel::setContext(ModelContext *context)
 {
-    if (context == m_context)
+    if (!m_follower.setContext(context))
         return;
-    m_context = context;
-    disconnect(m_snapshotConnection);
-    if (m_snapshot)
-        m_snapshot->setWatching(this, false);
-    m_snapshot = context && context->container() ? context->container()->snapshot() : nullptr;
     m_data.reset();
-    if (m_snapshot) {
-        m_snapshotConnection = connect(m_snapshot, &EarthquakeSnapshot::changed, this,
-                                       &MapEarthquakesModel::snapshotChanged);
-        m_snapshot->setWatching(this, m_active);
-    }
     emit contextChanged();
     recompute();
 }
 
 void MapEarthquakesModel::setActive(bool active)
 {
-    if (m_active == active)
+    if (!m_follower.setActive(active))
         return;
-    m_active = active;
-    if (m_snapshot)
-        m_snapshot->setWatching(this, active);
     emit activeChanged();
     if (active)
         recompute();  // what changed while hidden, and the date filter's cutoff of this moment
@@ -80,13 +72,6 @@ void MapEarthquakesModel::setViewModel(MapViewModel *viewModel)
         connect(viewModel, &MapViewModel::selectedEarthquakeChanged, this, &MapEarthquakesModel::updateSelected);
     }
     emit viewModelChanged();
-    recompute();
-}
-
-EarthquakeSnapshot *MapEarthquakesModel::snapshot() const { return m_snapshot; }
-
-void MapEarthquakesModel::snapshotChanged()
-{
     recompute();
 }
 
@@ -123,51 +108,72 @@ int MapEarthquakesModel::styleForText(double magnitude, MarkerData &data, MapMar
                           length ? QString::fromLatin1(buf, qsizetype(length)) : QString()});
 }
 
-bool MapEarthquakesModel::inSync(const std::vector<EarthquakeSnapshot::Row> &rows, const MapMarkerCache &c)
+bool MapEarthquakesModel::inSync(const EarthquakeSnapshot::DataPtr &data, const MapMarkerCache &c)
 {
-    const std::shared_ptr<const MarkerData> &current = c.data;
-    return current && current->size() == rows.size()
-        && (rows.empty() || (current->key(0) == rows.front().rowId && current->key(rows.size() - 1) == rows.back().rowId));
+    return c.data && c.source == data;
 }
 
-// Brings the per-event data in line with the snapshot's rows. Rows only ever join the store, and
-// the snapshot keeps its order, so the old entries are walked alongside the new rows: an entry
-// whose row is still next is copied, any other row is computed afresh.
-void MapEarthquakesModel::syncInto(const std::vector<EarthquakeSnapshot::Row> &rows, MapMarkerCache &c)
+namespace {
+
+// Whether an entry made from one row draws another alike: equal bits, so NaN is itself.
+bool sameMarker(const EarthquakeSnapshot::Row &a, const EarthquakeSnapshot::Row &b)
 {
-    if (inSync(rows, c))
+    return a.rowId == b.rowId && std::bit_cast<quint64>(a.latitude) == std::bit_cast<quint64>(b.latitude)
+        && std::bit_cast<quint64>(a.longitude) == std::bit_cast<quint64>(b.longitude)
+        && std::bit_cast<quint64>(a.magnitude) == std::bit_cast<quint64>(b.magnitude);
+}
+
+}  // namespace
+
+// Brings the per-event data in line with the snapshot's rows. Both keep the store's order, so
+// the old entries are walked alongside the new rows: an entry whose row is next and unchanged is
+// copied; any other row (new, rewritten by another writer, or given a deleted row's id) is
+// computed afresh, and entries of rows that are gone are passed over.
+void MapEarthquakesModel::syncInto(const EarthquakeSnapshot::DataPtr &source, MapMarkerCache &c)
+{
+    if (inSync(source, c))
         return;
+    const std::vector<EarthquakeSnapshot::Row> &rows = source->rows;
     auto data = std::make_shared<MarkerData>();
     std::vector<quint8> category;
     data->reserve(rows.size());
     category.reserve(rows.size());
     const MarkerData *old = c.data.get();
+    static const std::vector<EarthquakeSnapshot::Row> kNone;
+    const std::vector<EarthquakeSnapshot::Row> &oldRows = old && c.source ? c.source->rows : kNone;
     if (old)
         data->copyStyles(*old);
     size_t j = 0;
     for (const EarthquakeSnapshot::Row &row : rows) {
-        if (old && j < old->size() && old->key(j) == row.rowId) {
-            data->appendEntry(*old, j);
-            category.push_back(c.category[j]);
+        // old rows newer than this one are gone (or moved): a deletion holds up no later entry
+        while (j < oldRows.size() && oldRows[j].dateMs > row.dateMs)
             ++j;
-            continue;
+        if (j < oldRows.size() && oldRows[j].rowId == row.rowId) {
+            if (sameMarker(oldRows[j], row)) {
+                data->appendEntry(*old, j);
+                category.push_back(c.category[j]);
+                ++j;
+                continue;
+            }
+            ++j;  // rewritten in place: made afresh below
         }
         data->append(row.rowId, row.latitude, row.longitude, styleFor(row.magnitude, *data, &c));
         category.push_back(quint8(MagnitudeCategory::from(row.magnitude).value()));
     }
+    c.source = source;
     c.data = std::move(data);
     c.category = std::move(category);
 }
 
 void MapEarthquakesModel::syncData()
 {
-    syncInto(m_data->rows, *cache());
+    syncInto(m_data, *cache());
 }
 
 void MapEarthquakesModel::prepareInBackground(const EarthquakeSnapshot::DataPtr &data)
 {
     MapMarkerCache *c = cache();
-    if (m_preparing || inSync(data->rows, *c))
+    if (m_preparing || inSync(data, *c))
         return;
     m_preparing = true;
     // The worker extends a copy; it is taken only if no one synced the shared one meanwhile.
@@ -175,28 +181,29 @@ void MapEarthquakesModel::prepareInBackground(const EarthquakeSnapshot::DataPtr 
     const std::shared_ptr<const MarkerData> base = c->data;
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this,
-            [this, watcher, work, base, snapshot = QPointer<EarthquakeSnapshot>(m_snapshot)] {
+            [this, watcher, work, base, prepared = QPointer<EarthquakeSnapshot>(snapshot())] {
                 watcher->deleteLater();
                 m_preparing = false;
-                if (!snapshot || snapshot != m_snapshot)
+                if (!prepared || prepared != snapshot())
                     return;
                 if (cache()->data == base)
                     *cache() = std::move(*work);
-                if (!m_active)
+                if (!isActive())
                     recompute();  // the snapshot may have moved on meanwhile
             });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [data, work] { syncInto(data->rows, *work); }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [data, work] { syncInto(data, *work); }));
 }
 
 void MapEarthquakesModel::recompute()
 {
-    if (!m_active) {
+    EarthquakeSnapshot *const snapshot = this->snapshot();
+    if (!isActive()) {
         // Ready for the appearance, off this thread: the events, then their per-event data.
-        if (m_snapshot) {
-            if (EarthquakeSnapshot::DataPtr data = m_snapshot->data())
+        if (snapshot) {
+            if (EarthquakeSnapshot::DataPtr data = snapshot->data())
                 prepareInBackground(data);
             else
-                m_snapshot->startLoading();
+                snapshot->startLoading();
         }
         return;  // activation recomputes
     }
@@ -204,12 +211,12 @@ void MapEarthquakesModel::recompute()
     qint64 newestRow = -1;
     const bool dated = m_viewModel && m_viewModel->selectedDateFilter() != DateFilter::All;
     std::shared_ptr<const MarkerData> data;
-    if (m_snapshot) {
+    if (snapshot) {
         // Appearing: another writer may have changed the store meanwhile.
-        m_snapshot->checkForChanges();
-        m_data = m_snapshot->data();
+        snapshot->checkForChanges();
+        m_data = snapshot->data();
         if (!m_data)
-            m_snapshot->startLoading();  // an empty map until the snapshot's change notice
+            snapshot->startLoading();  // an empty map until the snapshot's change notice
     }
     if (m_data) {
         syncData();
@@ -288,11 +295,12 @@ EarthquakeItem MapEarthquakesModel::earthquakeFor(const QString &id) const
 {
     bool ok = false;
     const qint64 rowId = id.toLongLong(&ok);
-    if (!ok || !m_snapshot || !m_data)
+    EarthquakeSnapshot *const snapshot = this->snapshot();
+    if (!ok || !snapshot || !m_data)
         return {};
     for (const EarthquakeSnapshot::Row &row : m_data->rows) {
         if (row.rowId == rowId) {
-            if (auto record = m_snapshot->record(row))
+            if (auto record = snapshot->record(row))
                 return EarthquakeItem(std::make_shared<Earthquake>(std::move(*record)));
             return {};
         }

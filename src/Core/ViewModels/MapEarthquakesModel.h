@@ -6,6 +6,7 @@
 #include "Persistence/ModelContext.h"
 #include "ViewModels/EarthquakeItem.h"
 #include "ViewModels/MapViewModel.h"
+#include "ViewModels/SnapshotFollower.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,10 +18,10 @@
 // The map's events: every stored event (read from the store's in-memory snapshot, never
 // queried row by row) that passes the view model's magnitude and date filters, newest first,
 // handed to the marker layer as shown entries of per-event marker data. That data (world
-// position, sprite style, category) is computed once per event and extended with the events
-// each save adds. Recomputes on every filter assignment, every snapshot change, on request
-// (the screen's appearance) and once a minute while a date filter is set, so that a "last
-// hour" map loses its expired markers. While inactive (its screen hidden) it neither polls nor
+// position, sprite style, category) is computed once per event, extended with the events
+// each save adds, and made afresh for rows another writer rewrote. Recomputes on every filter
+// assignment, every snapshot change, on request (the screen's appearance) and once a minute
+// while a date filter is set, so that a "last hour" map loses its expired markers. While inactive (its screen hidden) it neither polls nor
 // recomputes: what is asked meanwhile waits, and becoming active recomputes.
 class MapEarthquakesModel : public QObject {
     Q_OBJECT
@@ -43,11 +44,11 @@ public:
 
     explicit MapEarthquakesModel(QObject *parent = nullptr);
 
-    ModelContext *context() const { return m_context; }
+    ModelContext *context() const { return m_follower.context(); }
     void setContext(ModelContext *context);
     MapViewModel *viewModel() const { return m_viewModel; }
     void setViewModel(MapViewModel *viewModel);
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_follower.isActive(); }
     void setActive(bool active);
 
     MarkerSet markerSet() const { return m_set; }
@@ -83,24 +84,20 @@ signals:
     void activeChanged();
 
 private:
-    EarthquakeSnapshot *snapshot() const;
-    void snapshotChanged();
+    EarthquakeSnapshot *snapshot() const { return m_follower.snapshot(); }
     void syncData();
     // Hidden: brings the per-event data in line with the snapshot on the thread pool, so that
     // the first appearance after a load or a save finds it ready.
     void prepareInBackground(const EarthquakeSnapshot::DataPtr &data);
-    static bool inSync(const std::vector<EarthquakeSnapshot::Row> &rows, const struct MapMarkerCache &cache);
-    static void syncInto(const std::vector<EarthquakeSnapshot::Row> &rows, struct MapMarkerCache &cache);
+    static bool inSync(const EarthquakeSnapshot::DataPtr &data, const struct MapMarkerCache &cache);
+    static void syncInto(const EarthquakeSnapshot::DataPtr &data, struct MapMarkerCache &cache);
     void updateSelected();
     static int styleFor(double magnitude, MarkerData &data, struct MapMarkerCache *cache);
     static int styleForText(double magnitude, MarkerData &data, struct MapMarkerCache *cache);
 
-    QPointer<ModelContext> m_context;
+    SnapshotFollower m_follower;
     QPointer<MapViewModel> m_viewModel;
-    QPointer<EarthquakeSnapshot> m_snapshot;
-    QMetaObject::Connection m_snapshotConnection;
     EarthquakeSnapshot::DataPtr m_data;  // the snapshot's data the markers were made from
-    bool m_active = true;
     bool m_preparing = false;  // a background sync of the per-event data runs
     // One entry per snapshot row, in its order, kept by the snapshot (see MapMarkerCache) so
     // that every map screen of the session reuses what an earlier one computed.

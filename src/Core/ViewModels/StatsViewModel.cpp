@@ -32,6 +32,7 @@ QVariantList listValue(const QList<T> &list)
 StatsViewModel::StatsViewModel(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_follower, &SnapshotFollower::rowsChanged, this, &StatsViewModel::update);
 }
 
 // A computation still running reads only its own share of the snapshot's data; its watcher,
@@ -40,24 +41,15 @@ StatsViewModel::~StatsViewModel() = default;
 
 void StatsViewModel::setContext(ModelContext *context)
 {
-    if (m_context == context)
+    if (!m_follower.setContext(context))
         return;
-    if (m_snapshot)
-        m_snapshot->setWatching(this, false);
-    m_context = context;
-    m_snapshot = context && context->container() ? context->container()->snapshot() : nullptr;
-    if (m_snapshot)
-        m_snapshot->setWatching(this, m_active);
     emit contextChanged();
 }
 
 void StatsViewModel::setActive(bool active)
 {
-    if (m_active == active)
+    if (!m_follower.setActive(active))
         return;
-    m_active = active;
-    if (m_snapshot)
-        m_snapshot->setWatching(this, active);
     emit activeChanged();
     if (active)
         update();  // as a screen computes when it appears
@@ -73,16 +65,17 @@ void StatsViewModel::setPinnedNow(const QDateTime &now)
 
 void StatsViewModel::update()
 {
-    if (!m_active)
+    if (!isActive())
         return;  // activation updates
-    if (!m_snapshot) {
+    EarthquakeSnapshot *const snapshot = this->snapshot();
+    if (!snapshot) {
         publish(nullptr, {});  // no store: the figures of no events
         return;
     }
-    m_snapshot->checkForChanges();
-    EarthquakeSnapshot::DataPtr data = m_snapshot->data();
+    snapshot->checkForChanges();
+    EarthquakeSnapshot::DataPtr data = snapshot->data();
     if (!data) {
-        m_snapshot->startLoading();
+        snapshot->startLoading();
         return;
     }
     if (m_computing) {
@@ -109,8 +102,8 @@ void StatsViewModel::compute(EarthquakeSnapshot::DataPtr data)
 
 void StatsViewModel::computed(const EarthquakeSnapshot::DataPtr &data, const Figures &figures)
 {
-    if (m_superseded && m_snapshot && m_snapshot->data()) {
-        compute(m_snapshot->data());  // the newer request's figures, not these
+    if (m_superseded && snapshot() && snapshot()->data()) {
+        compute(snapshot()->data());  // the newer request's figures, not these
         return;
     }
     publish(data, figures);
@@ -119,11 +112,11 @@ void StatsViewModel::computed(const EarthquakeSnapshot::DataPtr &data, const Fig
 void StatsViewModel::publish(const EarthquakeSnapshot::DataPtr &data, const Figures &f)
 {
     const auto peak = [&](const std::optional<size_t> &row) -> std::optional<PeakEvent> {
-        if (!row || !m_snapshot)
+        if (!row || !snapshot())
             return std::nullopt;
         // A record gone or changed by another writer makes the snapshot bring the change in,
         // and its notice brings the next update.
-        auto record = m_snapshot->record(data->rows[*row]);
+        auto record = snapshot()->record(data->rows[*row]);
         if (!record)
             return std::nullopt;
         return PeakEvent(EarthquakeItem(std::make_shared<Earthquake>(std::move(*record))));

@@ -4,6 +4,7 @@
 #include "Platform/Clock.h"
 #include "ViewModels/StatsComputation.h"
 #include "ViewModels/StatsRecords.h"
+#include "ViewModels/SnapshotFollower.h"
 
 #include <QList>
 #include <QObject>
@@ -20,9 +21,9 @@ class QFutureWatcher;
 // snapshot) on each update(). The figures are computed on a worker thread from the snapshot's
 // published data, and only the result is published, on the main thread: each of the nine
 // figures announces every assignment, also of an equal value, once per published update and in
-// the order they are computed. An update asked for while one computes supersedes it. While the
-// snapshot is not loaded yet an update starts its load and publishes nothing: the screen keeps
-// its empty state until the snapshot's change notice asks again. The figures keep the instant
+// the order they are computed. An update asked for while one computes supersedes it. Each change
+// of the snapshot's rows updates. While the snapshot is not loaded yet an update starts its load
+// and publishes nothing: the screen keeps its empty state until the load's change notice. The figures keep the instant
 // of the last update: they do not age by themselves. While inactive (its screen hidden) it
 // neither polls nor computes: an update asked meanwhile is dropped, and becoming active updates.
 class StatsViewModel : public QObject {
@@ -49,15 +50,15 @@ public:
     explicit StatsViewModel(QObject *parent = nullptr);
     ~StatsViewModel() override;
 
-    ModelContext *context() const { return m_context; }
+    ModelContext *context() const { return m_follower.context(); }
     void setContext(ModelContext *context);
-    EarthquakeSnapshot *snapshot() const { return m_snapshot; }
+    EarthquakeSnapshot *snapshot() const { return m_follower.snapshot(); }
 
     // Recomputes every figure from the snapshot's rows, with "now" taken once; also looks for
     // other writers' changes (the screen updates when it appears).
     Q_INVOKABLE void update();
     bool isComputing() const { return m_computing != nullptr; }
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_follower.isActive(); }
     void setActive(bool active);
     void setNow(NowFunction now) { m_now = std::move(now); }
     QDateTime pinnedNow() const { return m_pinnedNow; }
@@ -101,11 +102,9 @@ private:
     void computed(const EarthquakeSnapshot::DataPtr &data, const Figures &figures);
     void publish(const EarthquakeSnapshot::DataPtr &data, const Figures &f);
 
-    QPointer<ModelContext> m_context;
-    QPointer<EarthquakeSnapshot> m_snapshot;
+    SnapshotFollower m_follower;
     NowFunction m_now = systemNow;
     QDateTime m_pinnedNow;
-    bool m_active = true;
     QFutureWatcher<Figures> *m_computing = nullptr;
     // Used by one computation at a time; shared so that one still running keeps it.
     std::shared_ptr<StatsComputation::Scratch> m_scratch = std::make_shared<StatsComputation::Scratch>();

@@ -7,6 +7,8 @@
 
 MapAnnotation::MapAnnotation(QQuickItem *parent) : QQuickItem(parent)
 {
+    connect(&m_enclosing, &EnclosingMap::mapChanged, this, &MapAnnotation::followMap);
+    followMap();
     connect(this, &QQuickItem::childrenRectChanged, this, [this](const QRectF &r) {
         setImplicitSize(r.right(), r.bottom());
     });
@@ -38,13 +40,6 @@ void MapAnnotation::setTitle(const QString &t)
     emit titleChanged();
 }
 
-void MapAnnotation::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    QQuickItem::itemChange(change, value);
-    if (change == ItemParentHasChanged)
-        findMap();
-}
-
 void MapAnnotation::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -52,26 +47,23 @@ void MapAnnotation::geometryChange(const QRectF &newGeometry, const QRectF &oldG
         reposition();
 }
 
-void MapAnnotation::findMap()
+void MapAnnotation::followMap()
 {
-    GeoMap *found = GeoMap::enclosing(this);
-    if (found == m_map)
-        return;
     disconnect(m_cameraConnection);
-    m_map = found;
-    if (m_map)
-        m_cameraConnection = connect(m_map, &GeoMap::visibleRegionChanged, this, &MapAnnotation::reposition);
+    if (GeoMap *map = m_enclosing.map())
+        m_cameraConnection = connect(map, &GeoMap::visibleRegionChanged, this, &MapAnnotation::reposition);
     reposition();
 }
 
 void MapAnnotation::reposition()
 {
-    if (!m_map || !parentItem())
+    GeoMap *map = m_enclosing.map();
+    if (!map || !parentItem())
         return;
-    QPointF p = m_map->fromCoordinate(m_coordinate);
+    QPointF p = map->fromCoordinate(m_coordinate);
     if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
         p = QPointF(-1e6, -1e6);  // no coordinate: out of sight
-    p = parentItem()->mapFromItem(m_map, p);
+    p = parentItem()->mapFromItem(map, p);
     const double dy = m_anchor == Center ? height() / 2 : height();
     // whole pixels keep text and strokes crisp
     setPosition(QPointF(std::round(p.x() - width() / 2), std::round(p.y() - dy)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EnclosingMap.h"
+
 #include <QGeoCoordinate>
 #include <QPointer>
 #include <QQuickItem>
@@ -47,7 +49,7 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &t);
 
-    GeoMap *map() const { return m_map; }
+    GeoMap *map() const { return m_enclosing.map(); }
     // Moves the frame so that its anchor point lies on the coordinate.
     void reposition();
 
@@ -57,15 +59,14 @@ signals:
     void titleChanged();
 
 protected:
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    void findMap();
+    void followMap();
 
     QGeoCoordinate m_coordinate;
     AnchorPoint m_anchor = Center;
     QString m_title;
-    QPointer<GeoMap> m_map;
+    EnclosingMap m_enclosing{this};
     QMetaObject::Connection m_cameraConnection;
 };

@@ -17,6 +17,8 @@ MarkerLayer::MarkerLayer(QQuickItem *parent)
     : QQuickItem(parent), m_builder(new MarkerBatchBuilder(this)), m_canvas(new MarkerCanvas(this))
 {
     connect(m_builder, &MarkerBatchBuilder::built, this, &MarkerLayer::batchBuilt);
+    connect(&m_enclosing, &EnclosingMap::mapChanged, this, &MarkerLayer::followMap);
+    followMap();
 }
 
 MarkerLayer::~MarkerLayer() = default;
@@ -47,6 +49,8 @@ void MarkerLayer::setMarkers(const QList<MapMarker> &markers)
 // Everything the set is read with is in place before anyone hears of it.
 void MarkerLayer::assign(const MarkerSet &set, const QList<MapMarker> &markers, const QStringList &ids)
 {
+    if (set.data() != m_set.data())
+        ++m_dataGeneration;  // both still held here: equal pointers are the same data
     m_set = set;
     m_markers = markers;
     m_markerIds = ids;
@@ -115,9 +119,7 @@ QString MarkerLayer::idOf(quint32 entry) const
 void MarkerLayer::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemParentHasChanged) {
-        findMap();
-    } else if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         if (change == ItemSceneChange) {
             disconnect(m_frameConnection);
             if (value.window)
@@ -128,40 +130,38 @@ void MarkerLayer::itemChange(ItemChange change, const ItemChangeData &value)
     }
 }
 
-void MarkerLayer::findMap()
+void MarkerLayer::followMap()
 {
-    GeoMap *found = GeoMap::enclosing(this);
-    if (found == m_map)
-        return;
     disconnect(m_cameraConnection);
-    m_map = found;
-    if (m_map)
-        m_cameraConnection = connect(m_map, &GeoMap::visibleRegionChanged, this, &MarkerLayer::follow);
+    if (GeoMap *map = m_enclosing.map())
+        m_cameraConnection = connect(map, &GeoMap::visibleRegionChanged, this, &MarkerLayer::follow);
     follow();
 }
 
 void MarkerLayer::follow()
 {
-    if (!m_map || !parentItem())
+    GeoMap *map = this->map();
+    if (!map || !parentItem())
         return;
-    setPosition(parentItem()->mapFromItem(m_map, QPointF(0, 0)));
-    setSize(m_map->size());
+    setPosition(parentItem()->mapFromItem(map, QPointF(0, 0)));
+    setSize(map->size());
     placeCanvas();
 }
 
 void MarkerLayer::placeCanvas()
 {
-    if (!m_map || m_atlas.isNull())
+    GeoMap *map = this->map();
+    if (!map || m_atlas.isNull())
         return;
-    const double s = m_map->scale();
-    const QPointF tl = m_map->topLeftWorld();
+    const double s = map->scale();
+    const QPointF tl = map->topLeftWorld();
     const double w = width(), h = height();
     if (w <= 0 || h <= 0)
         return;
     const QPointF shift = (tl - m_canvasView) * s;
     const bool stale = m_setDirty || m_builtScale != s || std::abs(shift.x()) > kReach * 0.8 * w
         || std::abs(shift.y()) > kReach * 0.8 * h || m_canvas->size() != canvasSize();
-    const bool spritesReady = m_spritesFor == m_set.data().get();  // else the coming polish draws them
+    const bool spritesReady = m_spritesGeneration == m_dataGeneration;  // else the coming polish draws them
     if (stale && !isBuilding() && spritesReady)
         startBuild(s, tl);
     if (m_builtScale > 0) {
@@ -213,11 +213,11 @@ void MarkerLayer::updatePolish()
             m_setDirty = true;
         }
         m_atlas.reset(dpr);
-        m_spritesFor = nullptr;
+        m_spritesGeneration = 0;
     }
     const MarkerData *data = m_set.data().get();
-    if (data != m_spritesFor || (data && m_spriteOfStyle.size() != size_t(data->styles().size()))) {
-        m_spritesFor = data;
+    if (m_spritesGeneration != m_dataGeneration || (data && m_spriteOfStyle.size() != size_t(data->styles().size()))) {
+        m_spritesGeneration = m_dataGeneration;
         m_spriteOfStyle.clear();
         if (data) {
             for (const MarkerData::Style &style : data->styles())
@@ -229,10 +229,11 @@ void MarkerLayer::updatePolish()
 
 QString MarkerLayer::markerAt(const QPointF &point) const
 {
-    if (!m_map || m_set.isEmpty())
+    GeoMap *map = this->map();
+    if (!map || m_set.isEmpty())
         return {};
-    const double s = m_map->scale();
-    const QPointF at = m_map->topLeftWorld() * s + mapToItem(m_map, point);
+    const double s = map->scale();
+    const QPointF at = map->topLeftWorld() * s + mapToItem(map, point);
     const int k = m_hitGrid.topmostAt(m_set, s, at, [this](quint32 entry) {
         return m_excludedSet.isEmpty() || !m_excludedSet.contains(idOf(entry));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnclosingMap.h"
 #include "Map/MarkerData.h"
 #include "MarkerBatchBuilder.h"
 #include "MarkerCanvas.h"
@@ -89,7 +90,7 @@ public:
     // Emits markerTapped for the marker under the point; false when there is none.
     bool tapAt(const QPointF &point);
 
-    GeoMap *map() const { return m_map; }
+    GeoMap *map() const { return m_enclosing.map(); }
     // Markers on the canvas on screen (for tests and benchmarks).
     int drawnCount() const { return m_drawn; }
     // Batches built since creation, and whether one is being built (for tests and benchmarks).
@@ -113,7 +114,7 @@ protected:
 private:
     void assign(const MarkerSet &set, const QList<MapMarker> &markers, const QStringList &ids);
     void placeCanvas();
-    void findMap();
+    void followMap();
     void follow();
     void styleDirty();
     void startBuild(double scale, const QPointF &view);
@@ -127,14 +128,16 @@ private:
     QStringList m_excluded;
     QSet<QString> m_excludedSet;
     SpriteAtlas::Look m_look;
-    QPointer<GeoMap> m_map;
+    EnclosingMap m_enclosing{this};
     QMetaObject::Connection m_cameraConnection;
     QMetaObject::Connection m_frameConnection;
 
-    // sprites: one per style of the current data
+    // sprites: one per style of the current data. Data is told apart by a generation, never by
+    // its address, which a later set may be given once the earlier one is freed.
     SpriteAtlas m_atlas;
     std::vector<int> m_spriteOfStyle;
-    const MarkerData *m_spritesFor = nullptr;
+    quint64 m_dataGeneration = 1;      // of m_set's data
+    quint64 m_spritesGeneration = 0;   // the data the sprites were made for; 0: none
 
     MarkerBatchBuilder *m_builder;
     bool m_setDirty = true;         // the canvas no longer shows the current markers

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kMaxInFlight = 6;
@@ -50,9 +51,7 @@ void TileSource::setUrlTemplate(const QString &urlTemplate)
     if (urlTemplate == m_template)
         return;
     m_template = urlTemplate;
-    ++m_generation;
-    m_reading.clear();
-    m_memory.clear();
+    forgetTiles();
     m_failedUntil.clear();
     m_failuresInRow = 0;
     m_serverPausedUntil = {};
@@ -61,9 +60,21 @@ void TileSource::setUrlTemplate(const QString &urlTemplate)
 void TileSource::setCacheDirectory(const QString &dir)
 {
     m_cacheDir = dir;
+    forgetTiles();
+}
+
+// Tiles on their way belong to the old server or folder: reads are dropped when they come
+// back, downloads are cancelled, and the same tiles may be asked for again at once.
+void TileSource::forgetTiles()
+{
     ++m_generation;
     m_reading.clear();
     m_memory.clear();
+    const QHash<Key, QPointer<QNetworkReply>> downloads = std::exchange(m_inFlight, {});
+    for (const QPointer<QNetworkReply> &reply : downloads) {
+        if (reply)
+            reply->abort();
+    }
 }
 
 QString TileSource::cacheDirectory() const
@@ -158,7 +169,7 @@ void TileSource::fetch(const Key &key)
     // oversized body before the buffer grows past it.
     reply->setReadBufferSize(kMaxTileBytes + 1);
     ++m_requestsSent;
-    m_inFlight.insert(key);
+    m_inFlight.insert(key, reply);
     // No tile is that big: a reply that says or proves otherwise is abandoned at once, so an
     // endless or huge body never fills memory (it then fails like any other tile).
     const auto abandonIfTooLarge = [reply] {
@@ -170,12 +181,15 @@ void TileSource::fetch(const Key &key)
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, abandonIfTooLarge);
     connect(reply, &QNetworkReply::readyRead, reply, abandonIfTooLarge);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, key, generation = m_generation] { finished(reply, key, generation); });
 }
 
-void TileSource::finished(QNetworkReply *reply, const Key &key)
+void TileSource::finished(QNetworkReply *reply, const Key &key, quint64 generation)
 {
     reply->deleteLater();
+    if (generation != m_generation)
+        return;  // fetched from another server or for another folder
     m_inFlight.remove(key);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage img;

@@ -58,13 +58,14 @@ private:
     void read(const Key &key, const QString &path);
     void readDone(const Key &key, quint64 generation, const QImage &image);
     void fetch(const Key &key);
-    void finished(QNetworkReply *reply, const Key &key);
+    void finished(QNetworkReply *reply, const Key &key, quint64 generation);
+    void forgetTiles();
 
     QString m_template;
     QString m_cacheDir;
     QNetworkAccessManager *m_network = nullptr;
     QCache<Key, QImage> m_memory{256};
-    QSet<Key> m_inFlight;
+    QHash<Key, QPointer<QNetworkReply>> m_inFlight;
     QSet<Key> m_reading;
     std::shared_ptr<Inbox> m_inbox;
     quint64 m_generation = 0;         // of the template and cache directory

@@ -27,11 +27,6 @@ NavigationStack {
         scroller.contentY = scroller.originY
     }
 
-    Connections {
-        target: root.viewModel.snapshot
-        function onChanged() { root.viewModel.update() }
-    }
-
     initialItem: NavigationPage {
         id: page
         objectName: "statsPage"

@@ -40,8 +40,10 @@ NavigationStack {
         viewModel: root.viewModel
     }
 
-    // Which of the four states shows, tested in this order.
-    readonly property string screenState: listModel.storeIsEmpty && repository.isLoading ? "loading"
+    // Which of the four states shows, tested in this order; none of them before the store has
+    // been read, so stored events never follow an empty state.
+    readonly property string screenState: !listModel.loaded ? "reading"
+                                    : listModel.storeIsEmpty && repository.isLoading ? "loading"
                                     : listModel.storeIsEmpty ? "empty"
                                     : listModel.count === 0 ? "noResults" : "list"
 

@@ -4,7 +4,7 @@
 
 // Case- and diacritic-insensitive containment, as a user expects of a place search:
 // "güimar" finds "GÜÍMAR". Fold both sides once; compare folded texts many times.
-namespace TextSearch {
+namespace FoldedSearch {
 
 QString fold(const QString &text);
 inline bool foldedContains(const QString &foldedHaystack, const QString &foldedNeedle)
@@ -19,4 +19,4 @@ inline bool localizedStandardContains(const QString &haystack, const QString &ne
 // Trims spaces and tabs only (not line breaks) from both ends.
 QString trimSpacesAndTabs(const QString &text);
 
-}  // namespace TextSearch
+}  // namespace FoldedSearch

@@ -1,6 +1,6 @@
-#include "TextSearch.h"
+#include "FoldedSearch.h"
 
-namespace TextSearch {
+namespace FoldedSearch {
 
 QString fold(const QString &text)
 {
@@ -39,4 +39,4 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
-}  // namespace TextSearch
+}  // namespace FoldedSearch

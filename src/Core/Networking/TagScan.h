@@ -8,7 +8,7 @@
 
 // The few text searches the catalogue parser is made of, tuned for markup: tags a few
 // characters apart, patterns of ASCII letters.
-namespace TextSearch {
+namespace TagScan {
 
 // Does `text` hold `pattern` (lower-case ASCII) at `pos`, ignoring ASCII case? The patterns
 // are made of letters that no other character folds to, so this is a full case-insensitive
@@ -157,4 +157,4 @@ inline qsizetype findLastTag(QStringView text, const char16_t (&pattern)[N])
     return -1;
 }
 
-} // namespace TextSearch
+} // namespace TagScan
