@@ -5,6 +5,7 @@
 //                                        section before the map was first shown, in one process
 //   idle_cpu mapa_without_newest empty   the map with no event to ripple around, beside the
 //                                        latest list before the map was shown
+//   idle_cpu <section>_after_empty_map empty   each section after that map, beside itself before
 //   map_ripple_cpu 300events             the map while its newest event ripples (it draws every
 //                                        frame, as it must), beside the still latest list
 // Target: at most 1 % on every still screen. Each store runs in a fresh process, with a
