@@ -34,6 +34,8 @@ private slots:
     void coastChunksHoldTheWholeLevel();
     void coastFollowsTheCameraWithoutRebuildingItsLand();
     void rippleRingStartsAfterItsDelayAndDiesWithItsOwner();
+    void rippleRingRestsWhileItCannotBeSeen_data();
+    void rippleRingRestsWhileItCannotBeSeen();
 };
 
 void TestGeoMap::projectionRoundTrip_data()
@@ -486,6 +488,40 @@ void TestGeoMap::rippleRingStartsAfterItsDelayAndDiesWithItsOwner()
                        "tilesEnabled: false");
     delete other.find("gone");
     QTest::qWait(400);  // the timer would have fired here
+}
+
+void TestGeoMap::rippleRingRestsWhileItCannotBeSeen_data()
+{
+    QTest::addColumn<QByteArray>("hidden");
+    QTest::newRow("the ring") << QByteArray("ring");
+    QTest::newRow("its annotation") << QByteArray("a");
+}
+
+void TestGeoMap::rippleRingRestsWhileItCannotBeSeen()
+{
+    // Hidden, by itself or with what holds it, a ring stops at rest and stays there; shown
+    // again, it waits its delay before it moves, as when it first appeared.
+    QFETCH(QByteArray, hidden);
+    MapTestScene scene({300, 300},
+                       "MapAnnotation { objectName: \"a\"; width: 22; height: 22;"
+                       " coordinate: QtPositioning.coordinate(28.3, -15.8);"
+                       " RippleRing { objectName: \"ring\"; delay: 0.3; baseSize: 22 } }",
+                       "tilesEnabled: false; zoomLevel: 8; center: QtPositioning.coordinate(28.3, -15.8)");
+    auto *ring = scene.find("ring");
+    auto *toHide = scene.find(hidden.constData());
+    QVERIFY(ring && toHide);
+    QTRY_VERIFY_WITH_TIMEOUT(ring->property("progress").toDouble() > 0.05, TestWait::bound);
+
+    toHide->setVisible(false);
+    QVERIFY(!ring->property("animate").toBool());
+    QCOMPARE(ring->property("progress").toDouble(), 0.0);
+    QTest::qWait(500);  // past its delay and a good part of a cycle
+    QVERIFY(!ring->property("animate").toBool());
+    QCOMPARE(ring->property("progress").toDouble(), 0.0);
+
+    toHide->setVisible(true);
+    QVERIFY(!ring->property("animate").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(ring->property("progress").toDouble() > 0.05, TestWait::bound);
 }
 
 QTEST_MAIN(TestGeoMap)

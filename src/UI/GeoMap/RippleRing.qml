@@ -6,7 +6,9 @@ import Sismovantaquelorin.Map
 // `delay` seconds after it appears, grows to 3.2 times its size while fading out, easing out
 // over 2 seconds, and starts again from the small opaque ring, for as long as it exists.
 // Stack several with delays 0, 0.65 and 1.3 for a continuous ripple. The start timer belongs
-// to the ring and dies with it.
+// to the ring and dies with it. It moves only while it can be seen: a running animation makes
+// the window draw every frame, hidden or not. Hidden, it rests; shown again, it starts after its
+// delay, as on its first appearance.
 Item {
     id: ring
 
@@ -15,8 +17,17 @@ Item {
     property bool running: true     // false: the resting ring, still (renders pin it)
 
     readonly property real maxScale: 3.2
+    // `visible` is the effective visibility: false too when an ancestor is hidden
+    readonly property bool active: running && visible
     property bool animate: false
     property real progress: 0       // 0: resting ring, 1: expanded and faded
+
+    onActiveChanged: {
+        if (!active) {
+            animate = false
+            progress = 0
+        }
+    }
 
     width: baseSize
     height: baseSize
@@ -33,7 +44,7 @@ Item {
 
     Timer {
         interval: Math.max(0, ring.delay * 1000)
-        running: ring.running
+        running: ring.active
         onTriggered: ring.animate = true
     }
 

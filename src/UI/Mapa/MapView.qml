@@ -168,6 +168,11 @@ NavigationStack {
                 id: newestAnnotation
                 objectName: "newestAnnotation"
                 readonly property var earthquake: root.mapModel.newest
+                // Whether the widest ring (a selected marker's, 3.2 times its size) reaches into
+                // the map: a ripple panned out of sight would still draw every frame.
+                readonly property real reach: (MapEarthquakesModel.MarkerDiameter + 8) * 1.2 * 3.2 / 2
+                readonly property bool inView: x + width / 2 + reach > 0 && x + width / 2 - reach < geoMap.width
+                                               && y + height / 2 + reach > 0 && y + height / 2 - reach < geoMap.height
                 visible: earthquake.isValid && root.mapModel.isPlaceable(earthquake.latitude, earthquake.longitude)
                 coordinate: earthquake.coordinate
                 anchorPoint: MapAnnotation.Center
@@ -180,7 +185,7 @@ NavigationStack {
                     anchors.centerIn: parent
                     earthquake: newestAnnotation.earthquake
                     isLatest: true
-                    animated: root.animated
+                    animated: root.animated && newestAnnotation.inView
                     isSelected: root.viewModel.selectedEarthquake.isValid
                                 && root.viewModel.selectedEarthquake.eventID === newestAnnotation.earthquake.eventID
                     onTapped: root.toggleSelection(root.mapModel.newestId)

@@ -54,12 +54,18 @@ Item {
                                0.3 * Theme.secondaryLabel.a)
             }
             Rectangle {
+                id: cooldownFill
                 objectName: "cooldownFill"
                 height: parent.height
-                width: parent.width * root.cooldownFraction
                 radius: height / 2
                 color: Theme.green
                 Behavior on width { NumberAnimation { duration: 900; easing.type: Easing.Linear } }
+                // Hidden, the bar stands still: each step would draw the window, seen or not.
+                Binding on width {
+                    when: cooldownFill.visible
+                    value: cooldownFill.parent.width * root.cooldownFraction
+                    restoreMode: Binding.RestoreNone
+                }
             }
         }
     }
