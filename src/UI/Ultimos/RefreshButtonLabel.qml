@@ -59,7 +59,12 @@ Item {
                 width: parent.width * root.cooldownFraction
                 radius: height / 2
                 color: Theme.green
-                Behavior on width { NumberAnimation { duration: 900; easing.type: Easing.Linear } }
+                // Only the seconds' ticks glide: a countdown's first value (set while the refresh
+                // still runs) is drawn at once, so the bar starts empty rather than emptying.
+                Behavior on width {
+                    enabled: root.form === "cooldown"
+                    NumberAnimation { duration: 900; easing.type: Easing.Linear }
+                }
             }
         }
     }
