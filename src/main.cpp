@@ -5,6 +5,7 @@
 #include "Desktop/ScenePhaseWatcher.h"
 #include "Desktop/SnapshotWarmUp.h"
 #include "Desktop/WindowScenes.h"
+#include "Notifications/NotificationManager.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     scenes->setEngine(&engine);
     AppCommands::shared()->setNewWindowHandler([scenes] { scenes->openMainWindow(); });
     AppCommands::shared()->setQuitHandler([] { QCoreApplication::quit(); });
+    scenes->followNotificationClicks(&NotificationManager::shared());
 
     ScenePhaseWatcher scenePhase(NamedNotifications::defaultCenter());
 

@@ -1,5 +1,7 @@
 #include "WindowScenes.h"
 
+#include "Notifications/NotificationManager.h"
+
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlComponent>
@@ -81,6 +83,23 @@ void WindowScenes::openWindow(const QString &identifier)
     m_settings->show();
     m_settings->raise();
     m_settings->requestActivate();
+}
+
+void WindowScenes::bringMainWindowForward()
+{
+    QQuickWindow *window = lastActiveMainWindow();
+    if (!window)
+        return;
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void WindowScenes::followNotificationClicks(NotificationManager *notifications)
+{
+    connect(notifications, &NotificationManager::activated, this, &WindowScenes::bringMainWindowForward,
+            Qt::UniqueConnection);
 }
 
 QList<QQuickWindow *> WindowScenes::mainWindows() const

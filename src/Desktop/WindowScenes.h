@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+class NotificationManager;
 class QJSEngine;
 
 // The application's two scenes: main windows (as many as the user opens, each building its own
@@ -42,6 +43,12 @@ public:
     // closed, the most recently opened of the others. Commands that act on a main window act
     // on this one.
     QQuickWindow *lastActiveMainWindow() const;
+
+    // Brings the main window the user was in last to the front and activates it.
+    void bringMainWindowForward();
+    // A click on one of the sender's notifications brings a main window forward, as the user
+    // expects of a notification that names this application.
+    void followNotificationClicks(NotificationManager *notifications);
 
     // Destroys every window while the engine still exists (end of the application).
     void closeAll();

@@ -1,6 +1,7 @@
 #include "FakeNotificationServer.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QUuid>
 
 namespace {
@@ -59,6 +60,13 @@ uint FakeNotificationServer::Notify(const QString &app_name, uint replaces_id, c
     m_calls.append(call);
     emit notified();
     return call.returnedId;
+}
+
+void FakeNotificationServer::invokeAction(uint id, const QString &actionKey)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, QStringLiteral("ActionInvoked"));
+    signal << id << actionKey;
+    m_connection.send(signal);
 }
 
 QStringList FakeNotificationServer::GetCapabilities()

@@ -39,6 +39,9 @@ public:
     void clear() { m_calls.clear(); }
     int capabilityQueries() const { return m_capabilityQueries; }
     void setMute(bool mute) { m_mute = mute; }
+    // What a server says when the user clicks notification `id` (action "default") or one of
+    // its buttons: the ActionInvoked signal, from the server's own connection.
+    void invokeAction(uint id, const QString &actionKey);
 
 public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,

@@ -11,13 +11,16 @@
 #include "ViewModels/EarthquakeListViewModel.h"
 #include "ViewModels/LatestEarthquakesModel.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 #include "DrawnSections.h"
 #include "QuickItems.h"
@@ -136,6 +139,40 @@ QString periodOf(const QDateTime &date, const QDateTime &now)
 {
     const qint64 age = date.secsTo(now);
     return age <= 86400 ? QStringLiteral("24h") : age <= 7 * 86400 ? QStringLiteral("7d") : QStringLiteral("30d");
+}
+
+// Waits for the next frame: layouts have placed their items by then.
+bool settle(QQuickWindow &window)
+{
+    QSignalSpy frame(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return frame.wait(TestWait::bound);
+}
+
+// What is wrong with where an open popover stands, or nothing: it must lie inside the window,
+// right below (or above) its button, its arrow at the button's middle.
+QString attached(QQuickWindow &window, QObject *popover, QQuickItem *button)
+{
+    auto *panel = popover->property("background").value<QQuickItem *>();
+    const QRectF p = panel->mapRectToScene(panel->boundingRect());
+    const QRectF b = button->mapRectToScene(button->boundingRect());
+    const qreal arrow = popover->property("arrowSize").toReal();
+    const qreal tip = p.x() + popover->property("_arrowX").toReal();
+    const bool above = popover->property("_above").toBool();
+    const qreal gap = above ? b.top() - p.bottom() : p.top() - b.bottom();
+    QString faults;
+    if (!QRectF(0, 0, window.width(), window.height()).contains(p))
+        faults += QStringLiteral("outside the window; ");
+    if (std::abs(tip - b.center().x()) > 1)
+        faults += QStringLiteral("its arrow at x %1, the button's middle at %2; ").arg(tip).arg(b.center().x());
+    if (gap < arrow || gap > arrow + 4)
+        faults += QStringLiteral("%1 px from the button; ").arg(gap);
+    if (faults.isEmpty())
+        return faults;
+    return faults + QStringLiteral("popover %1,%2 %3x%4, button %5,%6 %7x%8, window %9x%10")
+                        .arg(p.x()).arg(p.y()).arg(p.width()).arg(p.height())
+                        .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                        .arg(window.width()).arg(window.height());
 }
 
 }  // namespace
@@ -321,6 +358,84 @@ private slots:
         }
     }
 
+    // The refresh button through a user refresh: disabled to a screen reader as it is drawn,
+    // and its cooldown bar starts empty and fills.
+    void refreshButtonThroughARefreshAndItsCooldown()
+    {
+        QAccessible::setActive(true);
+        Screen s;
+        s.addEvent(QStringLiteral("a"), QStringLiteral("A"));
+        QVERIFY(s.show());
+        s.source->fail();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.repository->isLoading() && !s.repository->isCoolingDown(), TestWait::bound);
+        QQuickItem *button = s.find("refreshButton");
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(node);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!node->state().disabled);
+
+        QMetaObject::invokeMethod(button, "clicked");
+        QVERIFY(s.repository->isLoading());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(node->state().disabled);
+
+        s.source->fail();
+        QVERIFY(s.repository->isCoolingDown());
+        QVERIFY(node->state().disabled);
+        QQuickItem *fill = s.find("cooldownFill");
+        QVERIFY(fill && fill->isVisible());
+        QCOMPARE(fill->width(), 0.0);  // as the countdown is shown, before any tick
+        QTRY_VERIFY_WITH_TIMEOUT(fill->width() > 0, TestWait::bound);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.repository->isCoolingDown(), TestWait::bound);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!node->state().disabled);
+    }
+
+    // The open popover stays attached to its button whatever moves it: a narrower or a wider
+    // window, or the screen moved within the window (the sidebar shown); a press on the
+    // button then leaves it open.
+    void filterPopoverFollowsItsButton_data()
+    {
+        QTest::addColumn<QRect>("from");  // the screen's place in the window, the window as large
+        QTest::addColumn<QRect>("to");
+        QTest::newRow("narrower window") << QRect(0, 0, 1100, 720) << QRect(0, 0, 700, 500);
+        QTest::newRow("wider window") << QRect(0, 0, 700, 500) << QRect(0, 0, 1100, 720);
+        QTest::newRow("screen moved right") << QRect(0, 0, 1100, 720) << QRect(190, 0, 910, 720);
+    }
+    void filterPopoverFollowsItsButton()
+    {
+        QFETCH(QRect, from);
+        QFETCH(QRect, to);
+        Screen s;
+        s.addEvent(QStringLiteral("a"), QStringLiteral("A"));
+        QVERIFY(s.show());
+        s.source->fail();
+        const auto place = [&](const QRect &r) {
+            s.window.resize(r.x() + r.width(), r.height());
+            s.root->setPosition(r.topLeft());
+            s.root->setSize(r.size());
+        };
+        place(from);
+        QVERIFY(settle(s.window));
+        QObject *popover = s.root->findChild<QObject *>(QStringLiteral("filterPopover"));
+        QQuickItem *button = s.find("filterButton");
+        s.click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(popover->property("opened").toBool(), TestWait::bound);
+        QVERIFY(settle(s.window));
+        QVERIFY2(attached(s.window, popover, button).isEmpty(), qPrintable(attached(s.window, popover, button)));
+
+        place(to);
+        QVERIFY(settle(s.window));
+        QVERIFY(popover->property("opened").toBool());
+        QVERIFY2(attached(s.window, popover, button).isEmpty(), qPrintable(attached(s.window, popover, button)));
+
+        s.click(button);  // a press while it is open leaves it open
+        QTest::qWaitFor([&] { return !popover->property("visible").toBool(); }, 1000);
+        QVERIFY(popover->property("opened").toBool());
+        QVERIFY(s.root->property("showFilterPopover").toBool());
+        QVERIFY2(attached(s.window, popover, button).isEmpty(), qPrintable(attached(s.window, popover, button)));
+    }
+
     // "openFilter" while an event's detail is pushed sets the flag; the popover waits for the
     // list page and opens over it, anchored to the filter button, once the detail is popped.
     void openFilterWaitsForTheListPage()
@@ -359,7 +474,8 @@ private slots:
         QQuickItem *button = s.find("filterButton");
         QVERIFY(button->isVisible());
         const QPointF buttonBottom = button->mapToScene(QPointF(0, button->height()));
-        QVERIFY(popover->property("y").toReal() >= buttonBottom.y());
+        auto *panel = popover->property("background").value<QQuickItem *>();
+        QVERIFY(panel->mapToScene(QPointF(0, 0)).y() >= buttonBottom.y());
 
         // A dismissal clears the flag.
         QMetaObject::invokeMethod(popover, "close");

@@ -149,6 +149,51 @@ private slots:
         QCOMPARE(server.calls().at(1).replacesId, 0u);
         // One question about capabilities serves every later send.
         QCOMPARE(server.capabilityQueries(), 1);
+        // Each names the installed desktop entry and its icon, and can be clicked.
+        for (const auto &call : server.calls()) {
+            QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("sismovantaquelorin"));
+            QCOMPARE(call.appIcon, QStringLiteral("sismovantaquelorin"));
+            QCOMPARE(call.actions.size(), 2);
+            QCOMPARE(call.actions.at(0), QStringLiteral("default"));
+            QVERIFY(!call.actions.at(1).isEmpty());
+        }
+    }
+
+    // The desktop entry the notifications name is the one the build installs, with that icon.
+    void desktopEntryIsInstalled()
+    {
+        QFile entry(QStringLiteral(SISMO_SOURCE_DIR "/resources/desktop/") + NotificationManager::desktopEntry
+                    + QStringLiteral(".desktop"));
+        QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("\nIcon=" + NotificationManager::iconName.toUtf8() + '\n'));
+        QFile install(QStringLiteral(SISMO_SOURCE_DIR "/src/CMakeLists.txt"));
+        QVERIFY(install.open(QIODevice::ReadOnly));
+        const QByteArray rules = install.readAll();
+        QVERIFY(rules.contains("resources/desktop/" + NotificationManager::desktopEntry.toUtf8() + ".desktop"));
+        QVERIFY(rules.contains("DESTINATION ${CMAKE_INSTALL_DATADIR}/applications"));
+    }
+
+    // A click on one of this sender's notifications is reported with its identifier; other
+    // actions and other clients' notifications are not.
+    void defaultActionReportsItsNotification()
+    {
+        FakeNotificationServer server;
+        NotificationManager manager(QDBusConnection::sessionBus());
+        QSignalSpy activated(&manager, &NotificationManager::activated);
+        manager.post(content(QStringLiteral("es1")));
+        manager.post(content(QStringLiteral("es2")));
+        QTRY_COMPARE_WITH_TIMEOUT(server.calls().size(), 2, TestWait::bound);
+        // The server's replies with the ids reach the manager before its later signals.
+        const uint second = server.calls().at(1).returnedId;
+        server.invokeAction(second + 100, QStringLiteral("default"));  // not ours
+        server.invokeAction(second, QStringLiteral("dismiss"));
+        server.invokeAction(second, QStringLiteral("default"));
+        QVERIFY(activated.wait(TestWait::bound));
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("es2"));
+        QTest::qWait(200);  // nothing more arrives
+        QCOMPARE(activated.size(), 1);
     }
 
     void sameIdentifierReplacesEarlierNotification()

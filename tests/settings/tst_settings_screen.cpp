@@ -83,6 +83,17 @@ private slots:
         QVERIFY(masterSwitch->property("checked").toBool());  // on at once
         QTRY_VERIFY_WITH_TIMEOUT(!f.settings->isEnabled(), TestWait::bound);                // no server: refused
         QCOMPARE(masterSwitch->property("checked").toBool(), false);
+
+        // With the switch back off, the warning row says why, with its way to the settings.
+        QQuickItem *warning = QuickItems::find(window->contentItem(), QStringLiteral("notificationsWarning"));
+        QTRY_VERIFY_WITH_TIMEOUT(warning->isVisible() && warning->height() > 0, TestWait::bound);
+        QCOMPARE(warning->property("title").toString(), QStringLiteral("Notifications disabled in the system settings"));
+        QCOMPARE(warning->property("detail").toString(), QStringLiteral("To receive them, enable them in System Settings."));
+        auto *button = warning->property("button").value<QQuickItem *>();
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(warning->property("buttonText").toString(), QStringLiteral("Open Settings"));
+        clickCentre(window.get(), button);
+        QCOMPARE(f.opener.opened, QList<SystemSettingsOpener::Pane>{SystemSettingsOpener::Pane::Notifications});
     }
 
     void proximitySwitchRefusedWithLocationDenied()

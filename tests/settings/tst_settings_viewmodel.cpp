@@ -74,8 +74,8 @@ private slots:
         settle(vm, server == Server::Mute ? 3500 : 300);
         QCOMPARE(f.settings->isEnabled(), finalEnabled);
         QCOMPARE(vm->systemAuthStatus(), finalStatus);
-        // The warning needs the switch on: a refusal that switched it off shows none.
-        QVERIFY(!vm->showsNotificationWarning());
+        // A refusal that switched alerts back off still says why.
+        QCOMPARE(vm->showsNotificationWarning(), finalStatus == AuthStatus::Denied);
         if (bus)
             QCOMPARE(bus->capabilityQueries(), capabilityQueries);
 
@@ -109,7 +109,7 @@ private slots:
         QTest::newRow("on, denied") << true << 0 << true;
         QTest::newRow("on, authorized") << true << 1 << false;
         QTest::newRow("off, not read") << false << -1 << false;
-        QTest::newRow("off, denied") << false << 0 << false;
+        QTest::newRow("off, denied") << false << 0 << true;
         QTest::newRow("off, authorized") << false << 1 << false;
     }
     void notificationWarningRow()

@@ -104,6 +104,22 @@ NotificationManager::NotificationManager(const QDBusConnection &connection, NowF
     , m_connection(connection)
     , m_now(std::move(now))
 {
+    // Only the server's own signals: the name is resolved to its owner, and followed.
+    m_connection.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                         SLOT(actionInvoked(uint,QString)));
+}
+
+void NotificationManager::actionInvoked(uint id, const QString &actionKey)
+{
+    if (actionKey != defaultAction)
+        return;
+    // The server numbers every client's notifications alike: only ids it gave this sender count.
+    for (auto it = m_serverIds.cbegin(); it != m_serverIds.cend(); ++it) {
+        if (it.value() == id) {
+            emit activated(it.key());
+            return;
+        }
+    }
 }
 
 QString NotificationManager::escapeMarkup(const QString &text)
@@ -209,11 +225,13 @@ void NotificationManager::notify(const NotificationContent &content)
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgencyOf(content.level)));
     hints.insert(QStringLiteral("sound-name"), soundName);
+    hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     const QString body = m_capabilities && m_capabilities->bodyMarkup ? escapeMarkup(content.body) : content.body;
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << applicationName << m_serverIds.value(content.identifier, 0u) << QString() << content.title << body
-         << QStringList() << hints << qint32(-1);
+    const QStringList actions{defaultAction, L("notification.action.open", QStringLiteral("Open"))};
+    call << applicationName << m_serverIds.value(content.identifier, 0u) << iconName << content.title << body
+         << actions << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, callTimeoutMs), this);
     const QString identifier = content.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *w) {

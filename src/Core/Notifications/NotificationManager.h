@@ -52,6 +52,12 @@ public:
     static constexpr int callTimeoutMs = 3000;
     static inline const QString applicationName = QStringLiteral("sismovantaquelorin");
     static inline const QString soundName = QStringLiteral("message-new-instant");
+    // The installed desktop entry (its file name less ".desktop") and the icon it names: what
+    // ties a notification to this application on the desktop.
+    static inline const QString desktopEntry = QStringLiteral("sismovantaquelorin");
+    static inline const QString iconName = QStringLiteral("sismovantaquelorin");
+    // The action a server invokes when the notification itself is clicked.
+    static inline const QString defaultAction = QStringLiteral("default");
 
     static NotificationManager &shared();
 
@@ -79,6 +85,12 @@ public:
 
 signals:
     void authorizationStatusChanged();
+    // One of this sender's notifications was clicked (its default action): the user wants the
+    // application in front.
+    void activated(const QString &identifier);
+
+private slots:
+    void actionInvoked(uint id, const QString &actionKey);
 
 private:
     struct Capabilities {

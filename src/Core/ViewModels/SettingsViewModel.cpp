@@ -38,8 +38,9 @@ SettingsViewModel::SettingsViewModel(const Services &services, QObject *parent)
 
 bool SettingsViewModel::showsNotificationWarning() const
 {
-    // Only a read that found no server warns; not determined (not read yet) does not.
-    return m_services.settings->isEnabled() && m_systemAuthStatus == AuthStatus::Denied;
+    // Only a read that found no server warns; not determined (not read yet) does not. With the
+    // switch off too: no system prompt tells the user why switching it on snaps back.
+    return m_systemAuthStatus == AuthStatus::Denied;
 }
 
 bool SettingsViewModel::showsLocationWarning() const

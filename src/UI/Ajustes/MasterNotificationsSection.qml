@@ -1,7 +1,7 @@
 import QtQuick
 import Sismovantaquelorin.Core
 
-// The master alert switch and, while it is on and the system refused notifications, the warning.
+// The master alert switch and, while the system refuses notifications (switch on or off), the warning.
 FormSection {
     id: section
 

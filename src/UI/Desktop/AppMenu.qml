@@ -19,7 +19,9 @@ T.Menu {
 
         readonly property string shortcutText: action && action.shortcut ? String(action.shortcut) : ""
 
-        implicitWidth: Math.max(200, label.implicitWidth + shortcut.implicitWidth + leftPadding + rightPadding + 32)
+        // The text, a gap, the shortcut: the menu takes the widest of these (see contentItem).
+        implicitWidth: Math.max(200, label.implicitWidth + (shortcutText.length > 0 ? 32 + shortcut.implicitWidth : 0)
+                                     + leftPadding + rightPadding)
         implicitHeight: 24
         leftPadding: 12
         rightPadding: 12
@@ -63,6 +65,17 @@ T.Menu {
     }
 
     contentItem: ListView {
+        // A list view takes no width from its rows: without this the menu stays at its
+        // background's width and long items run into their shortcuts.
+        implicitWidth: {
+            let widest = 0
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (item)
+                    widest = Math.max(widest, item.implicitWidth)
+            }
+            return widest
+        }
         implicitHeight: contentHeight
         model: menu.contentModel
         interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false

@@ -37,7 +37,9 @@ T.MenuBar {
             anchors.topMargin: 3
             anchors.bottomMargin: 3
             radius: 4
-            color: barItem.highlighted ? Theme.fill : "transparent"
+            // Marked only while its menu shows: Qt also highlights a title under the pointer
+            // and may leave it so after a shortcut ran one of the menu's actions.
+            color: barItem.menu && barItem.menu.visible ? Theme.fill : "transparent"
         }
     }
 

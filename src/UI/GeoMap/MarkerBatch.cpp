@@ -7,10 +7,20 @@
 
 namespace MarkerBatch {
 
-namespace {
-// The canvas's tiles, device pixels a side: small enough that the sea between the islands
-// uploads and draws nothing, large enough to stay few.
-constexpr int kTileSide = 256;
+int tileSide(qreal dpr)
+{
+    // About 256 device pixels: small enough that the sea between the islands uploads and
+    // draws nothing, large enough to stay few. A whole number of logical pixels that is a
+    // whole number of device pixels too (170 at 1.5): at 256 the edges fell on fractions of a
+    // logical pixel, each tile's rounded apart from its neighbour's, and a seam showed.
+    if (dpr > 0) {
+        for (int logical = int(256 / dpr); logical >= 32; --logical) {
+            const double device = logical * dpr;
+            if (std::abs(device - std::round(device)) < 1e-6)
+                return int(std::round(device));
+        }
+    }
+    return 256;
 }
 
 Output build(const Input &in)
@@ -58,6 +68,7 @@ std::vector<Tile> paint(const Input &in, const std::vector<Placed> &placed)
     if (placed.empty() || in.atlas.isNull())
         return {};
     const QSize size = (in.canvas * in.dpr).toSize();
+    const int kTileSide = tileSide(in.dpr);
     const int columns = (size.width() + kTileSide - 1) / kTileSide, rows = (size.height() + kTileSide - 1) / kTileSide;
     if (columns <= 0 || rows <= 0)
         return {};

@@ -50,6 +50,9 @@ struct Output {
     int drawn = 0;
 };
 
+// The side of the canvas's square tiles, device pixels.
+int tileSide(qreal dpr);
+
 Output build(const Input &in);
 // The canvas's tiles with the placed sprites copied onto them, bottom first.
 std::vector<Tile> paint(const Input &in, const std::vector<Placed> &placed);

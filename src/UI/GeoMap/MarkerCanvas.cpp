@@ -20,16 +20,31 @@ void MarkerCanvas::show(std::vector<MarkerBatch::Tile> tiles, qreal dpr, const Q
     update();
 }
 
+namespace {
+bool whole(qreal v)
+{
+    return std::abs(v - std::round(v)) < 1e-3;
+}
+}  // namespace
+
 bool MarkerCanvas::atRest() const
 {
-    return scale() == 1.0 && x() == std::round(x()) && y() == std::round(y());
+    const QPointF device = mapToScene(QPointF(0, 0)) * m_dpr;
+    return scale() == 1.0 && whole(device.x()) && whole(device.y());
 }
 
 void MarkerCanvas::place(const QPointF &position, double scale)
 {
     const bool wasAtRest = atRest();
+    QPointF at = position;
+    if (scale == 1.0 && parentItem()) {
+        // At rest on whole device pixels: at a scale factor of 1.5 a whole logical pixel may
+        // be half a device pixel, where the tiles' edges are drawn half covered, a light seam.
+        const QPointF device = parentItem()->mapToScene(position) * m_dpr;
+        at += QPointF(std::round(device.x()) - device.x(), std::round(device.y()) - device.y()) / m_dpr;
+    }
     setScale(scale);
-    setPosition(position);
+    setPosition(at);
     if (atRest() != wasAtRest && !m_empty)
         update();  // the filtering changes
 }

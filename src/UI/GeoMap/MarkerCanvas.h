@@ -16,7 +16,8 @@ public:
     // The tiles shown from the next frame on (device pixels at `dpr`), and the size the canvas
     // covers in pixels.
     void show(std::vector<MarkerBatch::Tile> tiles, qreal dpr, const QSizeF &size);
-    // Moves and scales the canvas; at rest (unscaled, on whole pixels) it is sampled 1:1.
+    // Moves and scales the canvas; at rest (unscaled) it goes to the nearest whole device
+    // pixel and is sampled 1:1.
     void place(const QPointF &position, double scale);
 
 protected:

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 
 // A floating rounded panel with an arrow, anchored to an item (below it when there is room,
-// else above). Clicking outside or Escape closes it. Put the content in it directly.
+// else above), and kept there while the item moves or the window changes size. Clicking
+// outside it and its item, or Escape, closes it; a press on its item leaves it open. Put the
+// content in it directly.
 T.Popup {
     id: root
 
@@ -11,29 +13,49 @@ T.Popup {
     property bool _above: false
     property real _arrowX: width / 2
 
-    parent: T.Overlay.overlay
+    // Its position counts from the item, as the item's own press does not count as outside.
+    parent: anchorItem
     padding: 0
     modal: false
     focus: true
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
     function place() {
-        if (!anchorItem || !parent)
+        const overlay = T.Overlay.overlay
+        if (!anchorItem || !overlay)
             return
         const margin = 8
-        const origin = anchorItem.mapToItem(parent, 0, 0)
+        const origin = anchorItem.mapToItem(overlay, 0, 0)
         const centre = origin.x + anchorItem.width / 2
         const below = origin.y + anchorItem.height + arrowSize + 2
         const above = origin.y - arrowSize - 2 - height
-        _above = below + height > parent.height - margin && above >= margin
-        x = Math.max(margin, Math.min(parent.width - width - margin, centre - width / 2))
-        y = _above ? above : below
+        _above = below + height > overlay.height - margin && above >= margin
+        const x = Math.max(margin, Math.min(overlay.width - width - margin, centre - width / 2))
+        root.x = x - origin.x
+        root.y = (_above ? above : below) - origin.y
         _arrowX = Math.max(radiusOf(background) + arrowSize, Math.min(width - radiusOf(background) - arrowSize, centre - x))
     }
     function radiusOf(item) { return Theme.panelRadius }
+
+    // Where the item stands in the window, and the window's size: read from every ancestor's
+    // position, so that any move of the item (a resized window, a shown sidebar, a toolbar
+    // laid out anew) places the popover again while it shows.
+    readonly property var _anchorPlace: {
+        const overlay = T.Overlay.overlay
+        if (!visible || !anchorItem || !overlay)
+            return null
+        let x = 0
+        let y = 0
+        for (let item = anchorItem; item; item = item.parent) {
+            x += item.x
+            y += item.y
+        }
+        return [x, y, anchorItem.width, anchorItem.height, overlay.width, overlay.height]
+    }
+    on_AnchorPlaceChanged: if (visible) place()
 
     onAboutToShow: place()
     // Rows and layouts position the anchor at their next polish; place again once shown.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
+import Sismovantaquelorin
 
 // A borderless icon button of a toolbar: a symbol, a soft highlight on hover and press.
 // Set contentItem for other content (a spinner, a symbol over a bar).
@@ -43,6 +44,8 @@ T.AbstractButton {
     Accessible.name: text.length > 0 ? text : accessibleName
     // Qt Quick's buttons ignore a screen reader's press unless told what it does.
     Accessible.onPressAction: if (enabled) clicked()
+    // Drawn dimmed while disabled: a screen reader is told so too.
+    Component.onCompleted: ButtonAccessibility.follow(root)
 
     ToolTip.visible: hovered && toolTip.length > 0
     ToolTip.delay: 700

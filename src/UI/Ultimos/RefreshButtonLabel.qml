@@ -59,12 +59,31 @@ Item {
                 height: parent.height
                 radius: height / 2
                 color: Theme.green
-                Behavior on width { NumberAnimation { duration: 900; easing.type: Easing.Linear } }
-                // Hidden, the bar stands still: each step would draw the window, seen or not.
-                Binding on width {
-                    when: cooldownFill.visible
-                    value: cooldownFill.parent.width * root.cooldownFraction
-                    restoreMode: Binding.RestoreNone
+                // Drawn at once whenever the bar shows (the cooldown's first value, set while the
+                // refresh still runs, so the bar starts empty; or the time elapsed while hidden),
+                // then each second's tick glides. Hidden, it stands still: each step would draw
+                // the window, seen or not.
+                function showElapsed() {
+                    glide.stop()
+                    if (visible)
+                        width = parent.width * root.cooldownFraction
+                }
+                onVisibleChanged: showElapsed()
+                Component.onCompleted: showElapsed()
+                Connections {
+                    target: root
+                    enabled: cooldownFill.visible
+                    function onCooldownFractionChanged() {
+                        glide.to = cooldownFill.parent.width * root.cooldownFraction
+                        glide.restart()
+                    }
+                }
+                NumberAnimation {
+                    id: glide
+                    target: cooldownFill
+                    property: "width"
+                    duration: 900
+                    easing.type: Easing.Linear
                 }
             }
         }

@@ -14,6 +14,10 @@ Rectangle {
     property bool infoSheet: false
     property var dark  // undefined: left to the desktop's preference
     property int openMenu: -1
+    // Opens the screen's filter popover, then gives the window's content this size (the
+    // rest of the picture stays empty): the popover must follow its button.
+    property bool filterPopover: false
+    property size shrinkTo: Qt.size(0, 0)
 
     color: Theme.background
 
@@ -25,6 +29,11 @@ Rectangle {
             mainView.columnVisibility.value = ColumnVisibility.DetailOnly
         if (infoSheet)
             mainView.showInfoSheet = true
+        if (filterPopover)
+            Qt.callLater(() => {
+                mainView.detailItem.showFilterPopover = true
+                shrink.start()
+            })
         if (openMenu >= 0)
             Qt.callLater(() => {
                 const menu = menuBar.menuAt(openMenu)
@@ -32,6 +41,15 @@ Rectangle {
                 menu.y = menuBar.height
                 menu.open()
             })
+    }
+
+    Timer {
+        id: shrink
+        interval: 300
+        onTriggered: if (root.shrinkTo.width > 0) {
+            root.width = root.shrinkTo.width
+            root.height = root.shrinkTo.height
+        }
     }
 
     AppMenuBar {

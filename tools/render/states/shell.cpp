@@ -47,7 +47,7 @@ void isolate(QQmlEngine &engine, QVariantMap &properties)
 }
 
 // Light and dark; the scene also sets the appearance itself, before its first frame.
-bool addWindow(const QString &name, QSize size, QVariantMap properties)
+bool addWindow(const QString &name, QSize size, QVariantMap properties, int settleMs = 400)
 {
     const QUrl scene(QStringLiteral("qrc:/render/scenes/MainWindowScene.qml"));
     bool ok = true;
@@ -55,7 +55,7 @@ bool addWindow(const QString &name, QSize size, QVariantMap properties)
         QVariantMap p = properties;
         p.insert(QStringLiteral("dark"), dark);
         ok = ok && RenderRegistry::add({name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")), scene, size,
-                                        dark, p, isolate});
+                                        dark, p, isolate, {}, settleMs});
     }
     return ok;
 }
@@ -75,8 +75,19 @@ bool registerAll()
                           {QStringLiteral("sidebarHidden"), true}});
     ok = ok && addWindow(QStringLiteral("shell-main-info"), large,
                          {{QStringLiteral("section"), QStringLiteral("sismos")}, {QStringLiteral("infoSheet"), true}});
+    // Over the list: behind the map the software renderer had not drawn the menu's fade-in yet.
     ok = ok && addWindow(QStringLiteral("shell-menu-navegar"), large,
-                         {{QStringLiteral("section"), QStringLiteral("mapa")}, {QStringLiteral("openMenu"), 2}});
+                         {{QStringLiteral("section"), QStringLiteral("sismos")}, {QStringLiteral("openMenu"), 2}});
+    ok = ok && addWindow(QStringLiteral("shell-menu-archivo"), large,
+                         {{QStringLiteral("section"), QStringLiteral("sismos")}, {QStringLiteral("openMenu"), 0}});
+    ok = ok && addWindow(QStringLiteral("shell-menu-ver"), large,
+                         {{QStringLiteral("section"), QStringLiteral("sismos")}, {QStringLiteral("openMenu"), 1}});
+    // The filter popover opened at the default size, the window then made small.
+    ok = ok && addWindow(QStringLiteral("shell-filter-popover-resized"), large,
+                         {{QStringLiteral("section"), QStringLiteral("sismos")},
+                          {QStringLiteral("filterPopover"), true},
+                          {QStringLiteral("shrinkTo"), QSizeF(700, 500)}},
+                         1500);
     ok = ok && addWindow(QStringLiteral("shell-small-sismos"), small, {{QStringLiteral("section"), QStringLiteral("sismos")}});
     ok = ok && addWindow(QStringLiteral("shell-small-mapa"), small, {{QStringLiteral("section"), QStringLiteral("mapa")}});
     ok = ok && addWindow(QStringLiteral("shell-small-sidebar-hidden"), small,
