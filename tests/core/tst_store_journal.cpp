@@ -126,7 +126,6 @@ private slots:
         QVERIFY(save(*store, {quake("first", now - 600000, 2.0, "ARICO")}));
         StatsViewModel vm;
         vm.setContext(store->mainContext());
-        connect(vm.snapshot(), &EarthquakeSnapshot::changed, &vm, &StatsViewModel::update);
         QVERIFY(vm.snapshot()->waitForLoaded());
         vm.update();
         QTRY_COMPARE_WITH_TIMEOUT(peakId(vm.peakLast24h()), QStringLiteral("first"), TestWait::bound);
