@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(storedIDs(*m_context), QStringList({"es1", "es2"}));
     }
 
+    // A save with nothing to store has nothing to look up and nothing to lock: it ends at once,
+    // saved and empty, while another connection holds the store's write lock.
+    void nothingToSaveTakesNoWriteLock()
+    {
+        QSignalSpy saved(m_container.get(), &ModelContainer::didSave);
+        StoreLock lock(m_container->configuration().filePath);
+        QVERIFY(lock.locked);
+        bool done = false;
+        Expected<EarthquakeList> result = EarthquakeList();
+        m_context->saveNew([] { return EarthquakeList(); }, this, [&](Expected<EarthquakeList> stored) {
+            done = true;
+            result = std::move(stored);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestWait::bound);
+        QVERIFY(lock.locked);  // held throughout
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().description));
+        QVERIFY(result->isEmpty());
+        QCOMPARE(saved.count(), 0);
+    }
+
     // A repository that outlives its store fails as a closed store, and sends nothing.
     void repositoryOutlivesItsStore_data()
     {
