@@ -126,7 +126,6 @@ private slots:
         QVERIFY(save(*store, {quake("first", now - 600000, 2.0, "ARICO")}));
         StatsViewModel vm;
         vm.setContext(store->mainContext());
-        connect(vm.snapshot(), &EarthquakeSnapshot::changed, &vm, &StatsViewModel::update);
         QVERIFY(vm.snapshot()->waitForLoaded());
         vm.update();
         QTRY_COMPARE_WITH_TIMEOUT(peakId(vm.peakLast24h()), QStringLiteral("first"), TestWait::bound);
@@ -145,6 +144,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(peakId(vm.peakLast24h()), QStringLiteral("own"), TestWait::bound);
         QVERIFY(settled(vm.snapshot()));
         VERIFY_EQUALS_FETCH(*store);
+    }
+
+    // With a rollback journal a save's commit shuts out new readers until the readers it waits
+    // for are gone: a snapshot reload that reads on further connections while its own holds a
+    // read would wait on the save, and the save on it, until the save failed as locked. Each
+    // round races another program's rewrite, brought in by a reload, with an own save of a
+    // different size, so that the commit lands at a different moment of the reload.
+    void rollbackJournalSavesWhileTheSnapshotReloads()
+    {
+        auto store = open(false);
+        QVERIFY(store);
+        QCOMPARE(store->journalMode(), QStringLiteral("delete"));
+        QVERIFY(save(*store, generated(3000, 11)));
+        EarthquakeSnapshot *snapshot = store->snapshot();
+        snapshot->setReaderThreads(4, 10);
+        QVERIFY(snapshot->waitForLoaded());
+        ForeignWriter writer(store->configuration().filePath);
+        int stored = 3000;
+        for (int round = 0; round < 30; ++round) {
+            QVERIFY(writer.exec(
+                QStringLiteral("UPDATE Earthquake SET magnitude = magnitude + 0.1 WHERE rowid = %1").arg(round + 1)));
+            EarthquakeList page;
+            for (int i = 0; i < 1 + round * 23 % 400; ++i)
+                page << quake(QStringLiteral("own%1-%2").arg(round).arg(i), kBaseMs + round * 1000 + i, 2.0,
+                              QStringLiteral("PLACE %1").arg(i % 30));
+            bool done = false;
+            QString error;
+            store->mainContext()->saveNew([page] { return page; }, store.get(), [&](Expected<EarthquakeList> stored) {
+                done = true;
+                if (!stored)
+                    error = stored.error().description;
+            });
+            snapshot->checkForChanges();
+            QVERIFY(QTest::qWaitFor([&] { return done; }, TestWait::bound));
+            QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error)));
+            stored += int(page.size());
+            QVERIFY(settled(snapshot));
+        }
+        QCOMPARE(snapshot->rows().size(), size_t(stored));
     }
 };
 

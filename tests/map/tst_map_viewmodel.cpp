@@ -113,6 +113,28 @@ struct Fixture {
         QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
         return ok;
     }
+    // The newest shown event and the selected one are held as the store holds them now.
+    QString recordUnlikeTheStore() const
+    {
+        const auto differs = [this](const EarthquakeItem &item) {
+            const auto stored = store->mainContext()->fetchRows({item.earthquake()->id().value});
+            if (!stored || stored->size() != 1)
+                return true;
+            const Earthquake &s = *stored->constFirst();
+            const Earthquake &h = *item.earthquake();
+            return s.eventID() != h.eventID() || s.dateMs() != h.dateMs() || s.magnitude() != h.magnitude()
+                || s.latitude() != h.latitude() || s.longitude() != h.longitude() || s.location() != h.location();
+        };
+        const QStringList shown = shownIds();
+        if (model.newest().eventID() != shown.value(0))
+            return QStringLiteral("newest %1, shown first %2").arg(model.newest().eventID(), shown.value(0));
+        if (model.newest().isValid() && differs(model.newest()))
+            return QStringLiteral("newest ") + model.newest().eventID();
+        const EarthquakeItem selected = viewModel.selectedEarthquake();
+        if (selected.isValid() && differs(selected))
+            return QStringLiteral("selected ") + selected.eventID();
+        return {};
+    }
     // Every shown marker is drawn as its stored record says: place, colour and label.
     QString firstMarkerUnlikeItsRecord() const
     {
@@ -393,38 +415,66 @@ private slots:
 
     // Another program rewrites or deletes stored rows (the count, the newest and the oldest row
     // may stay as they were): the markers, their colours and the magnitude filter follow the
-    // store, as the callout read from it does.
+    // store, as the callout read from it does; so do the newest event's annotation and the
+    // selection, which is dropped when its event is gone.
     void anotherProgramsChangesReachTheMarkers_data()
     {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("selected");       // before the change
+        QTest::addColumn<QString>("stillSelected");  // after it
         const QString lowered = QStringLiteral("UPDATE Earthquake SET magnitude = 1.5 WHERE eventID = 'middle'");
-        QTest::newRow("lowered below its category") << QStringList{lowered} << "micro" << QStringList{"middle"};
-        QTest::newRow("lowered, left its category") << QStringList{lowered} << "low" << QStringList{"newest", "oldest"};
+        QTest::newRow("lowered below its category")
+            << QStringList{lowered} << "micro" << QStringList{"middle"} << QString() << QString();
+        QTest::newRow("lowered, left its category")
+            << QStringList{lowered} << "low" << QStringList{"newest", "oldest"} << QString() << QString();
         QTest::newRow("raised above its category")
             << QStringList{"UPDATE Earthquake SET magnitude = 4.2 WHERE eventID = 'middle'"} << "moderate"
-            << QStringList{"middle"};
+            << QStringList{"middle"} << QString() << QString();
         QTest::newRow("moved") << QStringList{"UPDATE Earthquake SET latitude = 28.6 WHERE eventID = 'middle'"}
-                               << "all" << QStringList{"newest", "middle", "oldest"};
+                               << "all" << QStringList{"newest", "middle", "oldest"} << QString() << QString();
         QTest::newRow("dated before the oldest")
             << QStringList{"UPDATE Earthquake SET date = date - 2000000, magnitude = 0.5 WHERE eventID = 'middle'"}
-            << "all" << QStringList{"newest", "oldest", "middle"};
+            << "all" << QStringList{"newest", "oldest", "middle"} << QString() << QString();
         QTest::newRow("deleted") << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'"} << "all"
-                                 << QStringList{"newest", "oldest"};
+                                 << QStringList{"newest", "oldest"} << QString() << QString();
         QTest::newRow("deleted, another stored in its place")
             << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'",
                            "INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, magnitude, magnitudeType, "
                            "location, fetchedAt) SELECT 'other', date + 500000, 27.9, -15.5, 5, 4.8, 'mb', 'ARICO', 0 "
                            "FROM Earthquake WHERE eventID = 'oldest'"}
-            << "moderate" << QStringList{"other"};  // between the two others, which keep their places
+            << "moderate" << QStringList{"other"}  // between the two others, which keep their places
+            << QString() << QString();
         // the newest row's id is the largest: SQLite gives it to the next row stored
         QTest::newRow("newest deleted, its row id given again")
             << QStringList{"DELETE FROM Earthquake WHERE eventID = 'newest'",
                            "INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, magnitude, magnitudeType, "
                            "location, fetchedAt) SELECT 'again', date, 27.9, -15.5, 5, 6.1, 'mb', 'ARICO', 0 "
                            "FROM Earthquake WHERE eventID = 'middle'"}
-            << "strong" << QStringList{"again"};
+            << "strong" << QStringList{"again"} << QString() << QString();
+        // stored after the deletion, and newer than any other
+        const QString againNewest = QStringLiteral(
+            "INSERT INTO Earthquake (eventID, date, latitude, longitude, depth, magnitude, magnitudeType, "
+            "location, fetchedAt) SELECT 'again', date + 1, 27.9, -15.5, 5, 6.1, 'mb', 'ARICO', 0 "
+            "FROM Earthquake WHERE eventID = 'middle'");
+        QTest::newRow("newest lowered")
+            << QStringList{"UPDATE Earthquake SET magnitude = 1.5 WHERE eventID = 'newest'"} << "all"
+            << QStringList{"newest", "middle", "oldest"} << QString() << QString();
+        QTest::newRow("newest deleted, its row id given again, no filter")
+            << QStringList{"DELETE FROM Earthquake WHERE eventID = 'newest'", againNewest} << "all"
+            << QStringList{"again", "middle", "oldest"} << QString() << QString();
+        QTest::newRow("selected rewritten")
+            << QStringList{"UPDATE Earthquake SET magnitude = 1.5, location = 'ARICO' WHERE eventID = 'middle'"}
+            << "all" << QStringList{"newest", "middle", "oldest"} << "middle" << "middle";
+        QTest::newRow("selected, hidden by a filter, rewritten")
+            << QStringList{"UPDATE Earthquake SET magnitude = 4.4 WHERE eventID = 'middle'"} << "micro"
+            << QStringList{} << "middle" << "middle";
+        QTest::newRow("selected deleted") << QStringList{"DELETE FROM Earthquake WHERE eventID = 'middle'"} << "all"
+                                          << QStringList{"newest", "oldest"} << "middle" << QString();
+        QTest::newRow("selected deleted, its row id given again")
+            << QStringList{"DELETE FROM Earthquake WHERE eventID = 'newest'", againNewest} << "all"
+            << QStringList{"again", "middle", "oldest"} << "newest" << QString();
     }
 
     void anotherProgramsChangesReachTheMarkers()
@@ -432,6 +482,8 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
+        QFETCH(QString, selected);
+        QFETCH(QString, stillSelected);
         Fixture f;
         f.stage(QStringLiteral("oldest"), kNow.addSecs(-3000), 2.5);
         f.stage(QStringLiteral("middle"), kNow.addSecs(-2000), 3.9);
@@ -440,14 +492,28 @@ private slots:
         QCOMPARE(f.model.count(), 3);
         QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
 
+        if (!selected.isEmpty()) {
+            const std::vector<qint64> rows = f.model.shownRows();
+            for (qint64 row : rows) {
+                const EarthquakeItem item = f.model.earthquakeFor(QString::number(row));
+                if (item.eventID() == selected)
+                    f.viewModel.setSelectedEarthquake(item);
+            }
+            QCOMPARE(f.viewModel.selectedEarthquake().eventID(), selected);
+        }
+        QCOMPARE(f.recordUnlikeTheStore(), QString());
+
         QVERIFY(f.foreignExec(statements));
         QSignalSpy changed(f.store->snapshot(), &EarthquakeSnapshot::changed);
         f.model.recompute();  // the screen appears again: the snapshot looks, and brings the change in
         QVERIFY(changed.wait(TestWait::bound));
         QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
+        QCOMPARE(f.recordUnlikeTheStore(), QString());
         f.viewModel.setSelectedFilterRaw(filter);
         QCOMPARE(f.shownIds(), expected);
         QCOMPARE(f.firstMarkerUnlikeItsRecord(), QString());
+        QCOMPARE(f.recordUnlikeTheStore(), QString());
+        QCOMPARE(f.viewModel.selectedEarthquake().eventID(), stillSelected);
     }
 
     void unplaceableEventsCountButAreNotDrawn()

@@ -13,6 +13,9 @@
 #include "TestWait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMap>
@@ -24,7 +27,8 @@
 namespace {
 
 const char *const kStoreVariable = "SISMO_TEST_REFRESH_STORE";
-const char *const kSaveAtVariable = "SISMO_TEST_SAVE_AT";
+const char *const kMeetingVariable = "SISMO_TEST_MEETING_DIR";
+const char *const kChildVariable = "SISMO_TEST_CHILD";
 
 // Hands every alert to the notification server and waits for its answer, so that a process
 // that has ended its refresh has delivered its alerts.
@@ -44,24 +48,33 @@ public:
     }
 };
 
-// Starts its saves' lookups and inserts at one instant shared with the other process, so that
-// the two saves meet on the store.
+// Starts its saves' lookups and inserts once both processes are ready to, so that the two saves
+// meet on the store however slowly either process started: it says it is ready with a file in
+// the meeting folder, and waits (a minute at most) for the parent's "go" there.
 class MeetingContext : public ModelContext {
 public:
-    MeetingContext(ModelContainer *container, qint64 saveAtMs) : ModelContext(container), m_saveAtMs(saveAtMs) {}
+    MeetingContext(ModelContainer *container, QString meeting, QString name)
+        : ModelContext(container), m_meeting(std::move(meeting)), m_name(std::move(name))
+    {
+    }
     void saveNew(std::function<EarthquakeList()> candidates, QObject *receiver, FetchCompletion done) override
     {
-        auto atTheInstant = [at = m_saveAtMs, candidates = std::move(candidates)] {
+        auto whenBothAreReady = [dir = QDir(m_meeting), name = m_name, candidates = std::move(candidates)] {
             EarthquakeList list = candidates();
-            if (const qint64 wait = at - QDateTime::currentMSecsSinceEpoch(); wait > 0)
-                QThread::msleep(static_cast<unsigned long>(wait));
+            QFile ready(dir.filePath(QStringLiteral("ready-") + name));
+            ready.open(QIODevice::WriteOnly);
+            ready.close();
+            QDeadlineTimer deadline(TestWait::bound);
+            while (!QFile::exists(dir.filePath(QStringLiteral("go"))) && !deadline.hasExpired())
+                QThread::msleep(1);
             return list;
         };
-        ModelContext::saveNew(std::move(atTheInstant), receiver, std::move(done));
+        ModelContext::saveNew(std::move(whenBothAreReady), receiver, std::move(done));
     }
 
 private:
-    qint64 m_saveAtMs;
+    QString m_meeting;
+    QString m_name;
 };
 
 // The child: one refresh of the store named in the environment, then exit.
@@ -81,7 +94,8 @@ int refreshOnce()
     settings.setGlobalMagnitudeEnabled(true);
     settings.setGlobalMagnitudeCategory(MagnitudeCategory::Micro);
     BlockingSender sender;
-    MeetingContext context(opened->get(), qEnvironmentVariable(kSaveAtVariable).toLongLong());
+    MeetingContext context(opened->get(), qEnvironmentVariable(kMeetingVariable),
+                           qEnvironmentVariable(kChildVariable));
 
     EarthquakeRepository::Environment env;
     env.defaults = &defaults;
@@ -114,7 +128,7 @@ private slots:
     }
 
     // Round after round, each page brings new events on top of the stored ones; both
-    // processes save it at the same instant. Each new event reaches the server once.
+    // processes save it at once. Each new event reaches the server once.
     void twoProcessesAlertEachEventOnce()
     {
         FakeNotificationServer notifications;
@@ -140,17 +154,28 @@ private slots:
             m_server.setResponse(QStringLiteral("/page"), {200, {{"Content-Type", "text/html"}}, cataloguePage(page)});
             notifications.clear();
 
+            const QDir meeting(dir.filePath(QStringLiteral("round%1").arg(round)));
+            QVERIFY(meeting.mkpath(QStringLiteral(".")));
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QString::fromLatin1(kStoreVariable), path);
-            env.insert(QString::fromLatin1(kSaveAtVariable), QString::number(QDateTime::currentMSecsSinceEpoch() + 2000));
+            env.insert(QString::fromLatin1(kMeetingVariable), meeting.path());
             QProcess first;
             QProcess second;
             for (QProcess *child : {&first, &second}) {
+                env.insert(QString::fromLatin1(kChildVariable),
+                           child == &first ? QStringLiteral("first") : QStringLiteral("second"));
                 child->setProcessEnvironment(env);
                 child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 child->start(QCoreApplication::applicationFilePath(), {});
             }
-            // This loop serves the page and the notification server meanwhile.
+            // This loop serves the page and the notification server meanwhile. Both saves are
+            // ready to run before either may.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                meeting.exists(QStringLiteral("ready-first")) && meeting.exists(QStringLiteral("ready-second")),
+                TestWait::bound);
+            QFile go(meeting.filePath(QStringLiteral("go")));
+            QVERIFY(go.open(QIODevice::WriteOnly));
+            go.close();
             QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning,
                                      TestWait::bound);
             for (QProcess *child : {&first, &second})

@@ -1,5 +1,6 @@
 #include "RepositoryFixture.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
@@ -122,6 +123,26 @@ private slots:
         QCOMPARE(storedIDs(*m_context), QStringList({"es1", "es2"}));
     }
 
+    // A save with nothing to store has nothing to look up and nothing to lock: it ends at once,
+    // saved and empty, while another connection holds the store's write lock.
+    void nothingToSaveTakesNoWriteLock()
+    {
+        QSignalSpy saved(m_container.get(), &ModelContainer::didSave);
+        StoreLock lock(m_container->configuration().filePath);
+        QVERIFY(lock.locked);
+        bool done = false;
+        Expected<EarthquakeList> result = EarthquakeList();
+        m_context->saveNew([] { return EarthquakeList(); }, this, [&](Expected<EarthquakeList> stored) {
+            done = true;
+            result = std::move(stored);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestWait::bound);
+        QVERIFY(lock.locked);  // held throughout
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().description));
+        QVERIFY(result->isEmpty());
+        QCOMPARE(saved.count(), 0);
+    }
+
     // A repository that outlives its store fails as a closed store, and sends nothing.
     void repositoryOutlivesItsStore_data()
     {
@@ -149,6 +170,52 @@ private slots:
         // Served again later, it keeps failing the same way.
         refreshAndWait(*repo);
         QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+    }
+
+    // The store goes while a step of the refresh waits on its writer, whose answer then never
+    // comes: the refresh ends as failed on a closed store, and later refreshes run (and fail
+    // the same way) rather than finding one still loading.
+    void storeGoesWhileItsWriterHoldsAStep_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("the save handed over") << false;
+        QTest::newRow("the save done, the recent events' read handed over") << true;
+    }
+    void storeGoesWhileItsWriterHoldsAStep()
+    {
+        QFETCH(bool, saved);
+        auto repo = repository();
+        serve({row("es1", 10, 4.5)});
+        const int downloads = m_server.requestCount(QStringLiteral("/page"));
+        QSignalSpy didSave(m_container.get(), &ModelContainer::didSave);
+        // A task on the writer that holds what is handed over after it until the gate opens.
+        auto gate = std::make_shared<QSemaphore>();
+        const auto holdTheWriter = [this, gate] {
+            m_container->mainContext()->saveNew([gate] { gate->acquire(); return EarthquakeList(); }, nullptr, {});
+        };
+        auto lock = std::make_unique<StoreLock>(m_container->configuration().filePath);
+        QVERIFY(lock->locked);
+        if (!saved)
+            holdTheWriter();
+        repo->refresh(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_context->saves, 1, TestWait::bound);
+        if (saved)
+            holdTheWriter();  // behind the save, before the read that its answer hands over
+        lock.reset();
+        if (saved)
+            QTRY_COMPARE_WITH_TIMEOUT(didSave.count(), 1, TestWait::bound);
+        QVERIFY(repo->isLoading());
+        gate->release();
+        m_context.reset();
+        m_container.reset();  // waits for the writer; its answers are dropped
+
+        QCOMPARE(repo->isLoading(), false);
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+        QVERIFY(m_sender.alerts.isEmpty());
+        refreshAndWait(*repo);
+        QVERIFY(!repo->isLoading());
+        QCOMPARE(repo->lastErrorDescription(), QStringLiteral("the store is closed"));
+        QCOMPARE(m_server.requestCount(QStringLiteral("/page")), downloads + 2);
     }
 
     // A save handed to the store's writer ends whole when its repository, or the store itself,

@@ -200,7 +200,9 @@ void EarthquakeSnapshot::startNext()
     SnapshotSync::Request request;
     request.session = m_session;
     request.path = m_container->configuration().filePath;
-    request.threads = m_readerThreads;
+    // With a rollback journal a commit shuts out new readers while it waits for those reading:
+    // further connections opened under the load's own read would wait on a save waiting on it.
+    request.threads = m_container->journalMode() == QLatin1String("wal") ? m_readerThreads : 1;
     request.minRowsPerThread = m_minRowsPerThread;
     if (!job->load)
         request.known = m_data;

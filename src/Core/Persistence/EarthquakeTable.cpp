@@ -315,6 +315,9 @@ Expected<QList<qint64>> insert(QSqlDatabase &db, const EarthquakeList &events)
 
 Expected<NewRows> insertNew(QSqlDatabase &db, const EarthquakeList &candidates)
 {
+    // Nothing to look up and nothing new: no write lock to wait for on a store another holds.
+    if (candidates.isEmpty())
+        return NewRows();
     Insertion insertion(db, candidates);
     // The write lock first: no other connection's commit can fall between the lookup and the
     // inserts, so a row looked up as new is new when it is stored.

@@ -51,6 +51,16 @@ EarthquakeRepository::EarthquakeRepository(ModelContext *context, std::unique_pt
     m_cooldownTimer.setTimerType(Qt::PreciseTimer);
     m_cooldownTimer.setInterval(m_env.cooldownTickMs);
     connect(&m_cooldownTimer, &QTimer::timeout, this, &EarthquakeRepository::cooldownTick);
+    if (context)
+        connect(context, &QObject::destroyed, this, &EarthquakeRepository::storeGone);
+}
+
+// The writer answers on its container's behalf: with the store gone, a step handed to it is
+// never answered, and the refresh waiting on it ends here.
+void EarthquakeRepository::storeGone()
+{
+    if (std::exchange(m_awaitingStore, false))
+        endRefresh(closedStoreError());
 }
 
 EarthquakeRepository::~EarthquakeRepository() = default;
@@ -94,7 +104,10 @@ void EarthquakeRepository::persist(ParsedEarthquakeList parsed)
         return endRefresh(closedStoreError());
     // The store keeps the first of twins and only the identifiers it does not hold yet; a
     // failed save stores nothing, so the next refresh finds the same events new again.
+    m_awaitingStore = true;
     m_context->saveNew(std::move(candidates), this, [this](Expected<EarthquakeList> stored) {
+        if (!std::exchange(m_awaitingStore, false))
+            return;  // ended when the store went
         if (!stored)
             return endRefresh(stored.error());
         if (stored->isEmpty())
@@ -109,9 +122,12 @@ void EarthquakeRepository::fireNotifications(EarthquakeList newEarthquakes)
     if (!m_context)
         return deliverAlerts(std::move(newEarthquakes), {});
     // Read after the save, so they include the new events.
+    m_awaitingStore = true;
     m_context->fetchInBackground(
         recentEarthquakesDescriptor(), this,
         [this, newEarthquakes = std::move(newEarthquakes)](Expected<EarthquakeList> recent) mutable {
+            if (!std::exchange(m_awaitingStore, false))
+                return;  // ended when the store went
             // Unreadable recent events make an empty list: no swarm rule fires.
             deliverAlerts(std::move(newEarthquakes), recent ? std::move(*recent) : EarthquakeList());
         });

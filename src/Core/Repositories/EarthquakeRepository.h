@@ -93,6 +93,7 @@ private:
     void deliverAlerts(EarthquakeList newEarthquakes, EarthquakeList recent);
     FetchDescriptor recentEarthquakesDescriptor() const;
     void endRefresh(const std::optional<Error> &error);
+    void storeGone();
     void startCooldown(int seconds = cooldownSeconds);
     void cooldownTick();
 
@@ -107,6 +108,7 @@ private:
     Environment m_env;
 
     Running m_running;
+    bool m_awaitingStore = false;  // a step of the refresh waits on the store's writer
     bool m_isLoading = false;
     std::optional<QDateTime> m_lastUpdated;
     std::optional<Error> m_lastError;

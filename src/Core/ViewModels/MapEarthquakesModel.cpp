@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -121,6 +122,20 @@ bool sameMarker(const EarthquakeSnapshot::Row &a, const EarthquakeSnapshot::Row 
     return a.rowId == b.rowId && std::bit_cast<quint64>(a.latitude) == std::bit_cast<quint64>(b.latitude)
         && std::bit_cast<quint64>(a.longitude) == std::bit_cast<quint64>(b.longitude)
         && std::bit_cast<quint64>(a.magnitude) == std::bit_cast<quint64>(b.magnitude);
+}
+
+// Whether two records of one event hold the same values (Earthquake's equality is its row).
+bool sameRecord(const EarthquakeItem &a, const EarthquakeItem &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    const Earthquake &x = *a.earthquake();
+    const Earthquake &y = *b.earthquake();
+    const auto same = [](double u, double v) { return std::bit_cast<quint64>(u) == std::bit_cast<quint64>(v); };
+    return x.id() == y.id() && x.eventID() == y.eventID() && x.dateMs() == y.dateMs()
+        && same(x.latitude(), y.latitude()) && same(x.longitude(), y.longitude()) && same(x.depth(), y.depth())
+        && same(x.magnitude(), y.magnitude()) && x.magnitudeType() == y.magnitudeType()
+        && x.maxIntensity() == y.maxIntensity() && x.location() == y.location();
 }
 
 }  // namespace
@@ -252,12 +267,44 @@ void MapEarthquakesModel::recompute()
     else if (!dated)
         m_tick.stop();
     emit markersChanged();
-    if (newestRow != m_newestRow) {
-        m_newestRow = newestRow;
-        m_newest = earthquakeFor(newestId());
-        emit newestChanged();
+    // New rows may carry old row ids (another writer's rewrite, or SQLite giving a deleted
+    // row's id to the next insert): the records are read again whenever the rows changed.
+    const bool rowsChanged = m_data != m_recordsFrom;
+    m_recordsFrom = m_data;
+    if (newestRow != m_newestRow || rowsChanged) {
+        EarthquakeItem newest = earthquakeFor(newestRow < 0 ? QString() : QString::number(newestRow));
+        if (newestRow != m_newestRow || !sameRecord(newest, m_newest)) {
+            m_newestRow = newestRow;
+            m_newest = std::move(newest);
+            emit newestChanged();
+        }
     }
+    if (rowsChanged)
+        rereadSelected();  // follows through updateSelected() when it changes
     updateSelected();
+}
+
+// The selected record as the store holds it now: rewritten, it is taken again; gone, or its
+// row given to another event, it is no longer selected. A read that fails keeps it.
+void MapEarthquakesModel::rereadSelected()
+{
+    if (!m_viewModel || !m_data || !m_viewModel->selectedEarthquake().isValid())
+        return;
+    const EarthquakeItem selected = m_viewModel->selectedEarthquake();
+    const qint64 rowId = selected.earthquake()->id().value;
+    const auto &rows = m_data->rows;
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [rowId](const auto &r) { return r.rowId == rowId; });
+    if (row == rows.cend()) {
+        m_viewModel->clearSelection();
+        return;
+    }
+    const EarthquakeItem now = earthquakeFor(QString::number(rowId));
+    if (!now.isValid())
+        return;
+    if (now.eventID() != selected.eventID())
+        m_viewModel->clearSelection();
+    else if (!sameRecord(now, selected))
+        m_viewModel->setSelectedEarthquake(now);
 }
 
 void MapEarthquakesModel::updateSelected()

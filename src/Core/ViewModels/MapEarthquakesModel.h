@@ -92,6 +92,7 @@ private:
     static bool inSync(const EarthquakeSnapshot::DataPtr &data, const struct MapMarkerCache &cache);
     static void syncInto(const EarthquakeSnapshot::DataPtr &data, struct MapMarkerCache &cache);
     void updateSelected();
+    void rereadSelected();
     static int styleFor(double magnitude, MarkerData &data, struct MapMarkerCache *cache);
     static int styleForText(double magnitude, MarkerData &data, struct MapMarkerCache *cache);
 
@@ -104,6 +105,7 @@ private:
     struct MapMarkerCache *cache() const;
     MarkerSet m_set;
     qint64 m_newestRow = -1;
+    EarthquakeSnapshot::DataPtr m_recordsFrom;  // the rows the newest and selected records were read with
     EarthquakeItem m_newest;
     QString m_selectedId;
     NowFunction m_now = systemNow;
