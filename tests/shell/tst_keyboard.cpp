@@ -41,7 +41,7 @@ QQuickItem *focusedRow(QQuickWindow *window, QQuickItem *list)
 {
     for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
         if (item->parentItem() == list->property("contentItem").value<QQuickItem *>())
-            return item;
+            return item->property("earthquake").isValid() ? item : nullptr;  // a row, not the footer
         if (item == list)
             return nullptr;
     }
@@ -139,7 +139,8 @@ void TestKeyboard::toTheFourthRowAndBack()
     // Whatever row is current is in view, focused and selected for a screen reader.
     const auto checkCurrent = [&](int index) {
         row = focusedRow(window, view);
-        QVERIFY(row);
+        QVERIFY2(row, qPrintable(QStringLiteral("row %1 is not focused; the focus is on ").arg(index)
+                                 + AccessibleTree::describe(window->activeFocusItem())));
         QCOMPARE(row->property("index").toInt(), index);
         QCOMPARE(view->property("currentIndex").toInt(), index);
         QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
@@ -185,6 +186,12 @@ void TestKeyboard::toTheFourthRowAndBack()
     QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(!focusedRow(window, view));
     QTest::keyClick(window, Qt::Key_Tab);
+    CHECK_CURRENT(3);
+    // And what Tab reaches after the rows (the history's "Cargar más" lies inside its list)
+    // leads back to them with Shift+Tab.
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(!focusedRow(window, view));
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
     CHECK_CURRENT(3);
 
     // To the last row and back to the first, each in view on its way.

@@ -24,6 +24,16 @@ Item {
         enabled: !root.loading
         hoverEnabled: true
         focusPolicy: Qt.TabFocus
+        // The row lies inside the list, after its rows: Shift+Tab goes back to the list's
+        // current row rather than round the whole chain.
+        Keys.onBacktabPressed: event => {
+            // The list scope would hand the focus back to this button, its last focused child.
+            const list = root.ListView.view
+            if (list && list.currentItem)
+                list.currentItem.forceActiveFocus(Qt.BacktabFocusReason)
+            else
+                event.accepted = false
+        }
         Accessible.name: Localized.text("historico.loadMore", "Cargar más")
         Accessible.onPressAction: if (enabled) clicked()
         onClicked: root.triggered()
