@@ -69,6 +69,13 @@ void FakeNotificationServer::invokeAction(uint id, const QString &actionKey)
     m_connection.send(signal);
 }
 
+void FakeNotificationServer::announceClosed(uint id, uint reason)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, QStringLiteral("NotificationClosed"));
+    signal << id << reason;
+    m_connection.send(signal);
+}
+
 QStringList FakeNotificationServer::GetCapabilities()
 {
     ++m_capabilityQueries;

@@ -42,6 +42,8 @@ public:
     // What a server says when the user clicks notification `id` (action "default") or one of
     // its buttons: the ActionInvoked signal, from the server's own connection.
     void invokeAction(uint id, const QString &actionKey);
+    // What a server says when notification `id` goes (2: dismissed by the user).
+    void announceClosed(uint id, uint reason = 2);
 
 public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,

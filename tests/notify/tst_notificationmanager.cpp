@@ -196,6 +196,40 @@ private slots:
         QCOMPARE(activated.size(), 1);
     }
 
+    // Only a notification that is still shown by the server that gave its id is ours to click:
+    // ids of closed notifications, and of a server since restarted, go to others.
+    void clickCountsOnlyWhileItsNotificationLives()
+    {
+        auto server = std::make_unique<FakeNotificationServer>();
+        NotificationManager manager(QDBusConnection::sessionBus());
+        QSignalSpy activated(&manager, &NotificationManager::activated);
+        manager.post(content(QStringLiteral("es1")));
+        manager.post(content(QStringLiteral("es2")));
+        QTRY_COMPARE_WITH_TIMEOUT(server->calls().size(), 2, TestWait::bound);
+        const uint first = server->calls().at(0).returnedId;
+        const uint second = server->calls().at(1).returnedId;
+        server->announceClosed(first);
+        server->invokeAction(first, QStringLiteral("default"));
+        server->invokeAction(second, QStringLiteral("default"));  // the signals keep their order
+        QVERIFY(activated.wait(TestWait::bound));
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("es2"));
+
+        // A new server numbers from 1 again; its notification `second` is not ours.
+        server.reset();
+        server = std::make_unique<FakeNotificationServer>();
+        QVERIFY(server->isRegistered());
+        manager.post(content(QStringLiteral("es3")));
+        QTRY_COMPARE_WITH_TIMEOUT(server->calls().size(), 1, TestWait::bound);
+        const uint third = server->calls().at(0).returnedId;
+        QVERIFY(third != second);
+        server->invokeAction(second, QStringLiteral("default"));
+        server->invokeAction(third, QStringLiteral("default"));
+        QVERIFY(activated.wait(TestWait::bound));
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(activated.at(1).at(0).toString(), QStringLiteral("es3"));
+    }
+
     void sameIdentifierReplacesEarlierNotification()
     {
         FakeNotificationServer server;

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QTimer>
@@ -107,6 +108,23 @@ NotificationManager::NotificationManager(const QDBusConnection &connection, NowF
     // Only the server's own signals: the name is resolved to its owner, and followed.
     m_connection.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                          SLOT(actionInvoked(uint,QString)));
+    m_connection.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                         SLOT(notificationClosed(uint,uint)));
+    // A server started anew numbers from 1 again: the ids the last one gave mean nothing now, and
+    // a click on another program's notification must not count as a click on ours.
+    auto *owner = new QDBusServiceWatcher(service, m_connection, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { m_serverIds.clear(); });
+}
+
+void NotificationManager::notificationClosed(uint id, uint)
+{
+    // A closed notification is never clicked again, and its id may be given to another.
+    for (auto it = m_serverIds.begin(); it != m_serverIds.end();) {
+        if (it.value() == id)
+            it = m_serverIds.erase(it);
+        else
+            ++it;
+    }
 }
 
 void NotificationManager::actionInvoked(uint id, const QString &actionKey)

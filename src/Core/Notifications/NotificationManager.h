@@ -91,6 +91,7 @@ signals:
 
 private slots:
     void actionInvoked(uint id, const QString &actionKey);
+    void notificationClosed(uint id, uint reason);
 
 private:
     struct Capabilities {
