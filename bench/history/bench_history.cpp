@@ -54,6 +54,13 @@ void print(const char *figure, const char *size, double ours, const char *baseli
     std::fflush(stdout);
 }
 
+// A load runs until its count has come from the store's thread and its first page is in.
+void untilLoaded(const HistoricoViewModel &vm)
+{
+    while (vm.isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 FetchDescriptor boundedBy(const DateFilterMode &mode, const QTimeZone &zone)
 {
     FetchDescriptor d;
@@ -113,7 +120,11 @@ int main(int argc, char **argv)
         vm.setTimeZone(zone);
         vm.setLocale(locale);
         vm.onAppear(context);
-        const double ours = medianMs(15, [&] { vm.applyFilter(f.mode); });
+        untilLoaded(vm);
+        const double ours = medianMs(15, [&] {
+            vm.applyFilter(f.mode);
+            untilLoaded(vm);
+        });
         const double theirs = medianMs(15, [&] { offsetPage(context, f.mode, zone, 0, true); });
         print(f.figure, size, ours, "offset_page", theirs);
     }
@@ -153,6 +164,7 @@ int main(int argc, char **argv)
         vm.setLocale(locale);
         vm.setDebounceInterval(0);
         vm.onAppear(context);
+        untilLoaded(vm);
         while (vm.loadedCount() < 10000 && vm.hasMore())
             vm.loadMore();
         EarthquakeList loaded;
@@ -235,6 +247,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return -1;
         }
+        untilLoaded(*vm);
         while (vm->loadedCount() < 10000 && vm->hasMore())
             vm->loadMore();
         QQuickWindow window;

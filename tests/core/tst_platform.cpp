@@ -1,10 +1,14 @@
 #include "Platform/FixedFormat.h"
 #include "Platform/Geo.h"
 #include "Platform/Localization.h"
+#include "Platform/PoolRelease.h"
 #include "Platform/UserDefaults.h"
+#include "TestWait.h"
 
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <clocale>
 #include <limits>
 
@@ -106,6 +110,52 @@ private slots:
         Localization::setLocaleForTesting(QLocale(locale));
         QCOMPARE(Localization::text(key, QStringLiteral("(default)")), expected);
         Localization::setLocaleForTesting(QLocale::c());
+    }
+
+    void largeDataIsFreedOffTheCallingThread_data()
+    {
+        QTest::addColumn<bool>("alsoHeldElsewhere");
+        QTest::newRow("the last reference") << false;
+        QTest::newRow("another reference left") << true;
+    }
+    void largeDataIsFreedOffTheCallingThread()
+    {
+        // Where the destructor runs tells where the memory was handed back.
+        struct Freed {
+            QMutex lock;
+            QThread *where = nullptr;
+        };
+        struct Held {
+            std::shared_ptr<Freed> freed;
+            ~Held()
+            {
+                if (!freed)
+                    return;
+                const QMutexLocker locker(&freed->lock);
+                freed->where = QThread::currentThread();
+            }
+        };
+        QFETCH(bool, alsoHeldElsewhere);
+        const auto freed = std::make_shared<Freed>();
+        auto held = std::make_shared<Held>();
+        held->freed = freed;
+        std::shared_ptr<Held> other = alsoHeldElsewhere ? held : nullptr;
+        PoolRelease::release(std::move(held));
+        QVERIFY(!held);
+        const auto whereFreed = [&] {
+            const QMutexLocker locker(&freed->lock);
+            return freed->where;
+        };
+        if (alsoHeldElsewhere) {
+            QThreadPool::globalInstance()->waitForDone(TestWait::bound);
+            QCOMPARE(whereFreed(), nullptr);  // still held: nothing freed, here or there
+            other.reset();
+            QCOMPARE(whereFreed(), QThread::currentThread());
+            return;
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(TestWait::bound));
+        QVERIFY(whereFreed() != nullptr);
+        QVERIFY(whereFreed() != QThread::currentThread());
     }
 };
 

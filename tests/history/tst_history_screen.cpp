@@ -96,6 +96,8 @@ struct Screen {
         return item && item->isVisible();
     }
     QString state() const { return root->property("screenState").toString(); }
+    // Waits for the page load under way: its count comes from the store's thread.
+    bool loaded() const { return QTest::qWaitFor([this] { return !vm->isLoading(); }, TestWait::bound); }
     QObject *sheet() const { return find("filterSheet"); }
     bool sheetOpen() const { return sheet() && sheet()->property("opened").toBool(); }
     void openFirstRow()
@@ -147,8 +149,10 @@ private slots:
         Screen s(events);
         s.vm->setHoldsLoads(holdLoads);
         QVERIFY(s.show());
-        // The first page is read on appearance, straight away: "no results" never flashes first.
-        QCOMPARE(s.state(), state);
+        // The first page is asked for on appearance, straight away: until it is in, the screen
+        // shows it is loading, so "no results" never flashes first.
+        QVERIFY(s.state() == state || s.state() == QLatin1String("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), state, TestWait::bound);
         QVERIFY(s.shown(shownItem.constData()));
         QCOMPARE(s.shown("loadMoreButton"), loadMore);
         if (loadMore) {
@@ -180,6 +184,7 @@ private slots:
     {
         Screen s(120);
         QVERIFY(s.show());
+        QVERIFY(s.loaded());
         s.vm->setHoldsLoads(true);
         s.vm->loadMore();
         QVERIFY(s.shown("loadMoreButton"));
@@ -217,6 +222,7 @@ private slots:
         s.root->setProperty("isSearchPresented", false);
 
         // Over a pushed detail: nothing happens, then or later.
+        QVERIFY(s.loaded());
         s.vm->loadMore();
         QCOMPARE(s.vm->loadedCount(), 60);
         s.openFirstRow();
@@ -230,6 +236,7 @@ private slots:
         // A pop is an appearance: page 1 again.
         QMetaObject::invokeMethod(s.root->property("currentItem").value<QObject *>(), "goBack");
         QTRY_VERIFY_WITH_TIMEOUT(s.root->property("isActive").toBool(), TestWait::bound);
+        QVERIFY(s.loaded());
         QCOMPARE(s.vm->loadedCount(), 50);
         QVERIFY(!s.sheetOpen());
         NamedNotifications::defaultCenter()->post(NamedNotifications::openFilter);

@@ -91,6 +91,12 @@ Sections sections(const HistoricoViewModel &vm)
     return out;
 }
 
+// Waits for the load under way to end: its count comes from the store's thread.
+bool loadEnded(const HistoricoViewModel &vm)
+{
+    return QTest::qWaitFor([&vm] { return !vm.isLoading(); }, TestWait::bound);
+}
+
 // A store whose reads the test scripts: pages cut short, or failing reads.
 class ScriptedContext : public ModelContext {
 public:
@@ -110,6 +116,14 @@ public:
         if (failCount)
             return Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")};
         return ModelContext::fetchCount(d);
+    }
+    void fetchCountInBackground(const FetchDescriptor &d, QObject *receiver, CountCompletion done) override
+    {
+        if (!failCount)
+            return ModelContext::fetchCountInBackground(d, receiver, std::move(done));
+        QMetaObject::invokeMethod(receiver, [done = std::move(done)] {
+            done(Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")});
+        }, Qt::QueuedConnection);
     }
     Expected<QList<qint64>> fetchDates(const FetchDescriptor &d) const override
     {
@@ -178,6 +192,7 @@ private slots:
         Model m(zone.constData());
         m.vm.onAppear(s.context());
         m.vm.applyFilter(mode);
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), included ? 1 : 0);
         QCOMPARE(m.vm.loadedCount(), included ? 1 : 0);
     }
@@ -213,6 +228,7 @@ private slots:
         Model m;
         m.vm.onAppear(s.context());
         m.vm.applyFilter(DateFilterMode::yearMonth(2024, 13));
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 1);
     }
 
@@ -237,14 +253,17 @@ private slots:
         Model m(zone.constData());
         m.vm.onAppear(s.context());
         m.vm.loadAvailableYears(s.context());
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.availableYears(), QList<int>{2024});
         QCOMPARE(sections(m.vm), (Sections{{title, 1}}));
         QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), EarthquakeRowRoles::SectionIdRole).toString(), title);
         QCOMPARE(m.vm.listModel()->data(m.vm.listModel()->index(0), EarthquakeRowRoles::SectionTitleRole).toString(), title);
         QCOMPARE(m.vm.navSubtitle(), std::optional(subtitle));
         m.vm.applyFilter(DateFilterMode::yearMonth(2024, month));
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 1);
         m.vm.applyFilter(DateFilterMode::yearMonth(2024, month == 3 ? 4 : 3));
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 0);
     }
 
@@ -268,6 +287,7 @@ private slots:
         Model m("UTC", locale.toLatin1().constData());
         m.vm.onAppear(s.context());
         m.vm.loadAvailableYears(s.context());
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.availableYears(), (QList<int>{2024, 2023, 2009}));  // plain numbers, newest first
         QStringList got;
         for (const auto &[title, rows] : sections(m.vm))
@@ -315,6 +335,7 @@ private slots:
         Model m;
         QAbstractItemModelTester tester(m.vm.listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.vm.onAppear(s.context());
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), events);
         for (int page = 0; page < hasMoreAfterEachPage.size(); ++page) {
             if (page > 0)
@@ -342,6 +363,7 @@ private slots:
         Model m;
         m.vm.onAppear(s.context());
         m.vm.applyFilter(DateFilterMode::yearMonth(2024));
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 120);
         // Newer events arrive while the user pages: by offset, each later page would repeat rows.
         for (int i = 0; i < 30; ++i)
@@ -371,6 +393,7 @@ private slots:
         // A short page: the count says more, but the pages have ended.
         Model m;
         m.vm.onAppear(&scripted);
+        QVERIFY(loadEnded(m.vm));
         QVERIFY(m.vm.hasMore());
         scripted.shortenBy = 1;
         m.vm.loadMore();
@@ -380,6 +403,7 @@ private slots:
         // A failing page is an empty page: it ends the paging too, without a message.
         scripted.shortenBy = 0;
         m.vm.loadInitial();
+        QVERIFY(loadEnded(m.vm));
         QVERIFY(m.vm.hasMore());
         scripted.failPages = true;
         QSignalSpy hasMore(&m.vm, &HistoricoViewModel::hasMoreChanged);
@@ -391,6 +415,7 @@ private slots:
 
         // A failing first page: nothing loaded and no more, whatever the count.
         m.vm.loadInitial();
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 120);
         QCOMPARE(m.vm.loadedCount(), 0);
         QVERIFY(!m.vm.hasMore());
@@ -400,6 +425,7 @@ private slots:
         scripted.failPages = false;
         scripted.failCount = true;
         m.vm.loadInitial();
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 0);
         QCOMPARE(m.vm.loadedCount(), 50);
         QVERIFY(!m.vm.hasMore());
@@ -432,8 +458,12 @@ private slots:
         QCOMPARE(scripted.fetches, 0);
         m.vm.setHoldsLoads(false);
         m.vm.loadInitial();
+        // Nor while its count is on its way.
+        QVERIFY(m.vm.isLoading());
+        m.vm.loadMore();
+        QCOMPARE(scripted.fetches, 0);
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(scripted.fetches, 1);
-        QVERIFY(!m.vm.isLoading());
         m.vm.setHoldsLoads(true);
         m.vm.loadMore();  // held open: isLoading stays
         QVERIFY(m.vm.isLoading());
@@ -442,11 +472,41 @@ private slots:
         QCOMPARE(scripted.fetches, 1);
         // Once everything is loaded, loadMore() reads nothing.
         m.vm.loadInitial();
+        QVERIFY(loadEnded(m.vm));
         m.vm.loadMore();
         QCOMPARE(scripted.fetches, 3);
         QVERIFY(!m.vm.hasMore());
         m.vm.loadMore();
         QCOMPARE(scripted.fetches, 3);
+    }
+
+    void firstPageFollowsTheCountOfTheNewestLoad()
+    {
+        // The count is read on the store's thread: the call returns with the list emptied and
+        // loading; a load asked for before it has come replaces it, and the list is published
+        // whole, count and page, before loading ends.
+        Store s;
+        for (int i = 0; i < 60; ++i)
+            s.stage(utc("2024-05-05T00:00:00Z").addSecs(-i));
+        for (int i = 0; i < 10; ++i)
+            s.stage(utc("2023-05-05T00:00:00Z").addSecs(-i));
+        QVERIFY(s.context()->save());
+        Model m;
+        QList<QList<int>> seen;  // isLoading, totalCount, loadedCount at each change of isLoading
+        connect(&m.vm, &HistoricoViewModel::isLoadingChanged, this, [&] {
+            seen.append({int(m.vm.isLoading()), m.vm.totalCount(), m.vm.loadedCount()});
+        });
+        m.vm.onAppear(s.context());
+        QVERIFY(m.vm.isLoading());
+        QCOMPARE(m.vm.loadedCount(), 0);
+        m.vm.applyFilter(DateFilterMode::yearMonth(2023));
+        QVERIFY(loadEnded(m.vm));
+        QCOMPARE(seen, (QList<QList<int>>{{1, 0, 0}, {0, 10, 10}}));
+        QCOMPARE(ids(shown(m.vm)).size(), 10);
+        QVERIFY(!m.vm.hasMore());
+        m.vm.loadInitial();
+        QVERIFY(loadEnded(m.vm));
+        QCOMPARE(m.vm.totalCount(), 10);
     }
 
     void countsEqualAPlainCount_data()
@@ -480,6 +540,7 @@ private slots:
         Model m;
         m.vm.onAppear(s.context());
         m.vm.applyFilter(mode);
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(qint64(m.vm.totalCount()), s.plainCount(where, values));
         while (m.vm.hasMore())
             m.vm.loadMore();
@@ -532,6 +593,7 @@ private slots:
         Model m;
         m.vm.setDebounceInterval(0);
         m.vm.onAppear(s.context());
+        QVERIFY(loadEnded(m.vm));
         auto search = [&](const QString &text) {
             m.vm.setSearchText(text);
             QStringList places;
@@ -558,6 +620,7 @@ private slots:
         QCOMPARE(m.vm.loadedCount(), 4);
         // Applying a filter reloads page 1 and keeps the search.
         m.vm.applyFilter(DateFilterMode::yearMonth(2024, 5));
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.searchText(), QStringLiteral("zzzz"));
         QCOMPARE(m.vm.loadedCount(), 3);
         QCOMPARE(m.vm.listModel()->count(), 0);
@@ -574,6 +637,7 @@ private slots:
         HistoricoViewModel vm;
         vm.setDebounceInterval(50);
         vm.onAppear(s.context());
+        QVERIFY(loadEnded(vm));
         vm.loadMore();
         QSignalSpy reset(vm.listModel(), &QAbstractItemModel::modelReset);
         QSignalSpy debounced(&vm, &HistoricoViewModel::debouncedSearchTextChanged);
@@ -616,6 +680,7 @@ private slots:
         Model m;
         m.vm.onAppear(s.context());
         m.vm.loadAvailableYears(s.context());
+        QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 0);
         QCOMPARE(m.vm.loadedCount(), 0);
         QVERIFY(!m.vm.hasMore());

@@ -158,8 +158,11 @@ QQuickWindow *TestAccessibility::prepare(const QString &scene)
         if (!waitFor([&] { return find(window, "historicoList") && find(window, "historicoList")->isVisible(); }))
             return nullptr;
         auto *viewModel = screen(window)->property("viewModel").value<HistoricoViewModel *>();
-        if (scene == QLatin1String("historico, nothing matches"))
+        if (scene == QLatin1String("historico, nothing matches")) {
             viewModel->applyFilter(DateFilterMode::yearMonth(1990));
+            if (!waitFor([&] { return !viewModel->isLoading(); }))  // its count comes from the store's thread
+                return nullptr;
+        }
         if (startsWith("history sheet")) {
             NamedNotifications::defaultCenter()->post(NamedNotifications::openFilter);
             if (!waitFor([&] { return opened(window->findChild<QObject *>(QStringLiteral("filterSheet"))); }))

@@ -5,6 +5,7 @@
 #include "Persistence/SnapshotSync.h"
 #include "Persistence/StoreVersion.h"
 #include "Platform/NamedNotifications.h"
+#include "Platform/PoolRelease.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -227,12 +228,13 @@ void EarthquakeSnapshot::finish(int serial)
     const Result result = std::move(*m_result);
     m_result.reset();
     const bool wasLoaded = isLoaded();
+    // Rows let go of are freed on the pool: a million of them take milliseconds to free.
     if (result.failed && !m_runningLoads) {
         // A read that fails leaves the snapshot unloaded rather than short of the store.
-        m_data.reset();
+        PoolRelease::release(std::move(m_data));
         m_pending.reset();
     } else if (result.data) {
-        m_data = result.data;
+        PoolRelease::release(std::exchange(m_data, result.data));
         if (result.reloaded) {
             m_loadedVersion = m_runningVersion;
             ++m_loadCount;

@@ -8,10 +8,11 @@
 namespace {
 
 // `done` as a call that does nothing once a given receiver is gone.
-ModelContext::FetchCompletion guarded(QObject *receiver, ModelContext::FetchCompletion done)
+template <typename Completion>
+Completion guarded(QObject *receiver, Completion done)
 {
     const bool bound = receiver != nullptr;
-    return [bound, guard = QPointer<QObject>(receiver), done = std::move(done)](Expected<EarthquakeList> result) {
+    return [bound, guard = QPointer<QObject>(receiver), done = std::move(done)](auto result) {
         if (done && (!bound || guard))
             done(std::move(result));
     };
@@ -111,7 +112,8 @@ void ModelContext::rollback()
     m_inserted.clear();
 }
 
-void ModelContext::failLater(QObject *receiver, FetchCompletion done)
+template <typename Completion>
+void ModelContext::failLater(QObject *receiver, Completion done)
 {
     QMetaObject::invokeMethod(
         this, [finish = guarded(receiver, std::move(done))] { finish(closedStoreError()); }, Qt::QueuedConnection);
@@ -145,6 +147,17 @@ void ModelContext::fetchInBackground(const FetchDescriptor &descriptor, QObject 
     m_container->writer()->run<Expected<EarthquakeList>>(
         [descriptor](QSqlDatabase &db) {
             return db.isOpen() ? EarthquakeTable::fetch(db, descriptor) : Expected<EarthquakeList>(storeError(db.lastError()));
+        },
+        guarded(receiver, std::move(done)));
+}
+
+void ModelContext::fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done)
+{
+    if (!m_container)
+        return failLater(receiver, std::move(done));
+    m_container->writer()->run<Expected<qint64>>(
+        [descriptor](QSqlDatabase &db) {
+            return db.isOpen() ? EarthquakeTable::count(db, descriptor) : Expected<qint64>(storeError(db.lastError()));
         },
         guarded(receiver, std::move(done)));
 }

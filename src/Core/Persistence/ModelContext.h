@@ -24,6 +24,7 @@ class ModelContext : public QObject {
     QML_UNCREATABLE("A context belongs to its store")
 public:
     using FetchCompletion = std::function<void(Expected<EarthquakeList>)>;
+    using CountCompletion = std::function<void(Expected<qint64>)>;
 
     explicit ModelContext(ModelContainer *container, QObject *parent = nullptr);
 
@@ -64,13 +65,16 @@ public:
     // The fetch, read on the writer thread after the writes handed over before it; `done` runs
     // on this thread while `receiver` lives.
     virtual void fetchInBackground(const FetchDescriptor &descriptor, QObject *receiver, FetchCompletion done);
+    // The count, read there the same way.
+    virtual void fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done);
 
 signals:
     void didSave();
 
 private:
     Expected<QSqlDatabase> database() const;
-    void failLater(QObject *receiver, FetchCompletion done);
+    template <typename Completion>
+    void failLater(QObject *receiver, Completion done);
 
     QPointer<ModelContainer> m_container;
     EarthquakeList m_inserted;

@@ -168,28 +168,41 @@ void HistoricoViewModel::loadInitial()
     m_loaded.clear();
     m_totalCount = 0;
     m_reachedEnd = false;
+    const quint64 generation = ++m_loadGeneration;
     setLoading(true);
-    if (m_holdsLoads) {
-        showRows({});
-        emit loadedChanged();
-        if (oldCount != 0)
-            emit totalCountChanged();
-        emitHasMoreIfChanged(hadMore);
+    showRows({});
+    emit loadedChanged();
+    if (oldCount != 0)
+        emit totalCountChanged();
+    emitHasMoreIfChanged(hadMore);
+    if (m_holdsLoads)
         return;
-    }
 
+    // Counting a large store takes longer than a frame: the store's own thread counts, and the
+    // first page (a few rows from the date index) is read once the count has come.
     FetchDescriptor count = pageDescriptor();
     count.sortByDate = SortOrder::None;
     count.fetchLimit.reset();
-    m_totalCount = m_context->fetchCount(count).valueOr(0);  // a failed count reads as 0
+    m_context->fetchCountInBackground(count, this, [this, generation](Expected<qint64> counted) {
+        if (generation != m_loadGeneration)
+            return;  // a newer load is on its way
+        showFirstPage(counted.valueOr(0));  // a failed count reads as 0
+    });
+}
 
+void HistoricoViewModel::showFirstPage(qint64 totalCount)
+{
+    if (!m_context)
+        return setLoading(false);
+    const bool hadMore = hasMore();
+    m_totalCount = totalCount;
     const auto page = m_context->fetch(pageDescriptor());  // a failed read is an empty page
     const EarthquakeList fetched = page ? *page : EarthquakeList();
     m_reachedEnd = fetched.size() < pageSize;
     m_loaded = rowsFor(fetched);
     showRows(m_loaded);
 
-    if (oldCount != m_totalCount)
+    if (m_totalCount != 0)
         emit totalCountChanged();
     emit loadedChanged();
     emitHasMoreIfChanged(hadMore);

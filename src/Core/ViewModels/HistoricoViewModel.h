@@ -63,6 +63,8 @@ public:
     HistoricoListModel *listModel() const { return m_listModel; }
 
     Q_INVOKABLE void onAppear(ModelContext *context);
+    // Empties the list and sets isLoading at once; the count is read on the store's thread, and
+    // isLoading is cleared once it and the first page are in.
     Q_INVOKABLE void loadInitial();
     Q_INVOKABLE void loadMore();
     Q_INVOKABLE void applyFilter(const DateFilterMode &mode);
@@ -81,9 +83,8 @@ public:
     QLocale locale() const { return m_locale; }
     QDateTime now() const { return m_now(); }
 
-    // Tests pin the zone, the locale, "now" and the debounce. Loads run to their end within one
-    // call, so only a held load (it starts and never finishes) lets renders and tests show the
-    // loading state.
+    // Tests pin the zone, the locale, "now" and the debounce. A held load starts and never
+    // finishes, so that renders and tests show the loading state as long as they need.
     void setTimeZone(const QTimeZone &zone);
     void setLocale(const QLocale &locale);
     void setNow(NowFunction now) { m_now = std::move(now); }
@@ -106,6 +107,7 @@ private:
     QString searchNeedle() const;
     QList<HistoricoRow> matching(const QList<HistoricoRow> &rows, const QString &needle) const;
     void showRows(const QList<HistoricoRow> &rows);
+    void showFirstPage(qint64 totalCount);
     void setLoading(bool loading);
     void emitHasMoreIfChanged(bool before);
 
@@ -114,6 +116,7 @@ private:
     qint64 m_totalCount = 0;
     bool m_reachedEnd = false;
     bool m_isLoading = false;
+    quint64 m_loadGeneration = 0;  // of the newest first-page load: an older count is dropped
     bool m_holdsLoads = false;
     QList<int> m_availableYears;
     DateFilterMode m_filterMode;

@@ -4,6 +4,7 @@
 #include "Persistence/EarthquakeSnapshot.h"
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
+#include "Platform/PoolRelease.h"
 #include "ViewModels/MapViewModel.h"
 
 #include <QFutureWatcher>
@@ -193,16 +194,20 @@ void MapEarthquakesModel::prepareInBackground(const EarthquakeSnapshot::DataPtr 
     m_preparing = true;
     // The worker extends a copy; it is taken only if no one synced the shared one meanwhile.
     auto work = std::make_shared<MapMarkerCache>(*c);
-    const std::shared_ptr<const MarkerData> base = c->data;
+    std::shared_ptr<const MarkerData> base = c->data;
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this,
-            [this, watcher, work, base, prepared = QPointer<EarthquakeSnapshot>(snapshot())] {
+            [this, watcher, work, base, prepared = QPointer<EarthquakeSnapshot>(snapshot())]() mutable {
                 watcher->deleteLater();
                 m_preparing = false;
+                // The entries replaced, or those made in vain, are freed on the pool: a million
+                // of them take milliseconds to free.
+                if (prepared && prepared == snapshot() && cache()->data == base)
+                    std::swap(*cache(), *work);
+                PoolRelease::release(std::move(base));  // first: the cache may hold it too
+                PoolRelease::release(std::move(work));
                 if (!prepared || prepared != snapshot())
                     return;
-                if (cache()->data == base)
-                    *cache() = std::move(*work);
                 if (!isActive())
                     recompute();  // the snapshot may have moved on meanwhile
             });

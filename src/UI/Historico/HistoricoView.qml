@@ -141,6 +141,7 @@ NavigationStack {
             objectName: "loadingState"
             anchors.fill: parent
             visible: root.screenState === "loading"
+            delay: 250  // a page that comes within a moment shows no spinner before it
             label: Localized.text("historico.loading", "Cargando histórico\u2026")
         }
 

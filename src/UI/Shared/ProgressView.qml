@@ -8,12 +8,24 @@ Item {
     property bool running: visible
     property real indicatorSize: 20
     property color color: Theme.secondaryLabel
+    // How long it is shown before it draws anything (ms): a wait shorter than that draws no
+    // spinner at all, rather than one that flashes for a frame.
+    property int delay: 0
+    property bool _delayOver: false
 
-    implicitWidth: Math.max(spinner.width, title.visible ? title.implicitWidth : 0)
-    implicitHeight: spinner.height + (title.visible ? 8 + title.implicitHeight : 0)
+    onVisibleChanged: if (!visible) _delayOver = false
+    Timer {
+        interval: root.delay
+        running: root.visible && root.delay > 0 && !root._delayOver
+        onTriggered: root._delayOver = true
+    }
+
+    implicitWidth: Math.max(spinner.width, root.label.length > 0 ? title.implicitWidth : 0)
+    implicitHeight: spinner.height + (root.label.length > 0 ? 8 + title.implicitHeight : 0)
 
     Item {
         id: spinner
+        visible: root.delay <= 0 || root._delayOver
         anchors.horizontalCenter: parent.horizontalCenter
         y: Math.round((root.height - root.implicitHeight) / 2)
         width: root.indicatorSize
@@ -53,7 +65,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: spinner.bottom
         anchors.topMargin: 8
-        visible: root.label.length > 0
+        visible: root.label.length > 0 && spinner.visible
         text: root.label
         textFormat: Text.PlainText
         font: Theme.body
