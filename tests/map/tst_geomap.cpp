@@ -515,9 +515,13 @@ void TestGeoMap::rippleRingRestsWhileItCannotBeSeen()
     toHide->setVisible(false);
     QVERIFY(!ring->property("animate").toBool());
     QCOMPARE(ring->property("progress").toDouble(), 0.0);
-    QTest::qWait(500);  // past its delay and a good part of a cycle
-    QVERIFY(!ring->property("animate").toBool());
-    QCOMPARE(ring->property("progress").toDouble(), 0.0);
+    // Nothing is left to start it again: its start timer stands still too.
+    QObject *startTimer = nullptr;
+    for (QObject *child : ring->children())
+        if (child->inherits("QQmlTimer"))
+            startTimer = child;
+    QVERIFY(startTimer);
+    QVERIFY(!startTimer->property("running").toBool());
 
     toHide->setVisible(true);
     QVERIFY(!ring->property("animate").toBool());

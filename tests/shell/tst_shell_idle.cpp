@@ -211,15 +211,14 @@ void TestShellIdle::hiddenCooldownIsStill()
     QVERIFY(visit(QStringLiteral("historico")));
     QVERIFY(fallsStill());
     QVERIFY2(repository->property("cooldownRemainingSeconds").toInt() > 0, "still only once the countdown ended");
-    // Back on the list, the bar shows the time elapsed.
+    // Back on the list, the bar shows the time elapsed at once, not by gliding there.
     QVERIFY(visit(QStringLiteral("sismos")));
     QQuickItem *fill = find("cooldownFill");
     QVERIFY(fill);
-    QTRY_VERIFY_WITH_TIMEOUT(fill->isVisible()
-                                 && qAbs(fill->width() - fill->parentItem()->width()
-                                             * (1 - repository->property("cooldownRemainingSeconds").toInt() / 60.0))
-                                        <= fill->parentItem()->width() / 60,
-                             TestWait::bound);
+    QTRY_VERIFY_WITH_TIMEOUT(fill->isVisible(), TestWait::bound);
+    const qreal elapsed = fill->parentItem()->width() * (1 - repository->property("cooldownRemainingSeconds").toInt() / 60.0);
+    QVERIFY2(qAbs(fill->width() - elapsed) <= fill->parentItem()->width() / 60,
+             qPrintable(QStringLiteral("the bar is %1 wide, the time elapsed %2").arg(fill->width()).arg(elapsed)));
 }
 
 int main(int argc, char *argv[])

@@ -26,10 +26,11 @@ public:
 
     QQuickItem *item() const { return static_cast<QQuickItem *>(object()); }
 
-    QWindow *window() const override { return item()->window(); }
+    // A bridge may ask after the button is gone, without checking isValid() first.
+    QWindow *window() const override { return item() ? item()->window() : nullptr; }
     QRect rect() const override
     {
-        QQuickWindow *w = item()->window();
+        QQuickWindow *w = item() ? item()->window() : nullptr;
         if (!w)
             return {};
         const QRectF scene = item()->mapRectToScene(item()->boundingRect());
@@ -37,6 +38,8 @@ public:
     }
     QAccessibleInterface *parent() const override
     {
+        if (!item())
+            return nullptr;
         QQuickWindow *w = item()->window();
         for (QQuickItem *p = item()->parentItem(); p; p = p->parentItem()) {
             if (w && p == w->contentItem())
@@ -52,7 +55,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const QObject *attached = accessibleAttached(item());
+        const QObject *attached = item() ? accessibleAttached(item()) : nullptr;
         if (!attached)
             return {};
         if (t == QAccessible::Name)
@@ -66,6 +69,10 @@ public:
     {
         QAccessible::State s;
         const QQuickItem *i = item();
+        if (!i) {
+            s.invisible = true;
+            return s;
+        }
         const QQuickWindow *w = i->window();
         s.invisible = !w || !w->isVisible() || !i->isVisible() || qFuzzyIsNull(i->opacity());
         s.focusable = true;
@@ -83,7 +90,7 @@ public:
     void doAction(const QString &name) override
     {
         // Through the Accessible attached object, whose press handler checks the state itself.
-        if (name == pressAction())
+        if (name == pressAction() && item())
             if (QObject *attached = accessibleAttached(item()))
                 QMetaObject::invokeMethod(attached, "pressAction");
     }
