@@ -22,10 +22,8 @@ std::function<void()> post(const QString &name)
 QQuickWindow *targetMainWindow()
 {
     QQuickWindow *window = WindowScenes::shared()->lastActiveMainWindow();
-    if (window && QGuiApplication::focusWindow() != window) {
-        window->raise();
-        window->requestActivate();
-    }
+    if (window && QGuiApplication::focusWindow() != window)
+        WindowScenes::shared()->bringMainWindowForward();
     return window;
 }
 

@@ -118,9 +118,6 @@ void EarthquakeRepository::persist(ParsedEarthquakeList parsed)
 
 void EarthquakeRepository::fireNotifications(EarthquakeList newEarthquakes)
 {
-    // Stored already: a context gone since reads no recent events, as a failed read does.
-    if (!m_context)
-        return deliverAlerts(std::move(newEarthquakes), {});
     // Read after the save, so they include the new events.
     m_awaitingStore = true;
     m_context->fetchInBackground(

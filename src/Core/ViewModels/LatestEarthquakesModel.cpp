@@ -5,6 +5,7 @@
 #include "Persistence/ModelContext.h"
 #include "Platform/Localization.h"
 #include "Platform/FoldedSearch.h"
+#include "Platform/PoolRelease.h"
 #include "ViewModels/EarthquakeRowRoles.h"
 #include "ViewModels/EarthquakeListViewModel.h"
 
@@ -145,7 +146,7 @@ void LatestEarthquakesModel::show(QList<Entry> all, bool storeIsEmpty)
     }
     recompute();
     if (!shown.isEmpty())
-        QThreadPool::globalInstance()->start([shown = std::move(shown)]() mutable { shown.clear(); });
+        PoolRelease::destroy(std::move(shown));
     if (!std::exchange(m_loaded, true))
         emit loadedChanged();
     setReading(false);

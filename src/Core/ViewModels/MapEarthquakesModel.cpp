@@ -303,9 +303,10 @@ void MapEarthquakesModel::rereadSelected()
         m_viewModel->clearSelection();
         return;
     }
-    const EarthquakeItem now = earthquakeFor(QString::number(rowId));
-    if (!now.isValid())
+    auto record = snapshot()->record(*row);
+    if (!record)
         return;
+    const EarthquakeItem now(std::make_shared<Earthquake>(std::move(*record)));
     if (now.eventID() != selected.eventID())
         m_viewModel->clearSelection();
     else if (!sameRecord(now, selected))

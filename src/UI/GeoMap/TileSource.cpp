@@ -59,6 +59,8 @@ void TileSource::setUrlTemplate(const QString &urlTemplate)
 
 void TileSource::setCacheDirectory(const QString &dir)
 {
+    if (dir == m_cacheDir)
+        return;
     m_cacheDir = dir;
     forgetTiles();
 }

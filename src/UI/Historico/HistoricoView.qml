@@ -35,24 +35,12 @@ NavigationStack {
         isActive = false
     }
 
-    // An event's detail over the list. Opened from the keys, the detail takes the focus; once it
-    // is closed the list has it back, on the same row of the reloaded first page where it can.
-    property bool listFocusOnReturn: false
-    property int currentOnReturn: -1
+    // An event's detail over the list; the list keeps where its focus goes back to.
     function openDetail(earthquake) {
-        listFocusOnReturn = list.activeFocus
-        currentOnReturn = list.currentIndex
+        const takesFocus = list.rememberFocus()
         const page = push(detailComponent, { earthquake: earthquake })
-        if (listFocusOnReturn && page)
+        if (takesFocus && page)
             page.forceActiveFocus(Qt.OtherFocusReason)
-    }
-    function returnFocus() {
-        if (currentOnReturn >= 0 && currentOnReturn < list.count)
-            list.currentIndex = currentOnReturn
-        currentOnReturn = -1
-        if (listFocusOnReturn)
-            list.forceActiveFocus(Qt.OtherFocusReason)
-        listFocusOnReturn = false
     }
 
     Component.onCompleted: {
@@ -108,7 +96,7 @@ NavigationStack {
         // push transition waits for the return.
         T.StackView.onActivated: {
             root.appear()
-            root.returnFocus()
+            list.restoreFocus()
         }
         T.StackView.onDeactivating: root.disappear()
 

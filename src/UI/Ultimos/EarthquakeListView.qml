@@ -73,19 +73,17 @@ NavigationStack {
         }
         showFilterPopover = false
         isSearchPresented = false
-        listFocusOnReturn = false
+        list.forgetFocus()
         if (depth > 1)
             pop(null, T.StackView.Immediate)
         list.contentY = list.originY - list.topMargin
         subtitleTick = new Date()
     }
-    // An event's detail over the list. Opened from the keys, the detail takes the focus, and the
-    // list has it back on its current row once the detail is closed.
-    property bool listFocusOnReturn: false
+    // An event's detail over the list; the list keeps where its focus goes back to.
     function openDetail(earthquake) {
-        listFocusOnReturn = list.activeFocus
+        const takesFocus = list.rememberFocus()
         const page = push(detailComponent, { earthquake: earthquake })
-        if (listFocusOnReturn && page)
+        if (takesFocus && page)
             page.forceActiveFocus(Qt.OtherFocusReason)
     }
 
@@ -147,11 +145,7 @@ NavigationStack {
     initialItem: NavigationPage {
         id: listPage
         objectName: "latestListPage"
-        T.StackView.onActivated: {
-            if (root.listFocusOnReturn)
-                list.forceActiveFocus(Qt.OtherFocusReason)
-            root.listFocusOnReturn = false
-        }
+        T.StackView.onActivated: list.restoreFocus()
         title: Localized.text("tab.sismos", "Sismos")
         subtitle: {
             root.subtitleTick  // re-evaluated on every tick

@@ -38,6 +38,28 @@ ListView {
         onOpened: earthquake => list.openRequested(earthquake)
     }
 
+    // An event's detail opened from the keys takes the focus; once it is closed the list has it
+    // back, on the row that was current where the list still holds that row.
+    property bool _focusBack: false
+    property int _rowBack: -1
+    // Whether the list had the focus: the detail then takes it.
+    function rememberFocus() {
+        _focusBack = activeFocus
+        _rowBack = currentIndex
+        return _focusBack
+    }
+    function restoreFocus() {
+        if (_rowBack >= 0 && _rowBack < count)
+            currentIndex = _rowBack
+        if (_focusBack)
+            forceActiveFocus(Qt.OtherFocusReason)
+        forgetFocus()
+    }
+    function forgetFocus() {
+        _focusBack = false
+        _rowBack = -1
+    }
+
     function openCurrent() {
         if (currentItem)
             openRequested(currentItem.earthquake)
