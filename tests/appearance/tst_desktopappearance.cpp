@@ -2,8 +2,27 @@
 #include "Platform/DesktopAppearance.h"
 #include "TestWait.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
+
+namespace {
+const char *const kChildVariable = "SISMO_TEST_APPEARANCE_CHILD";
+
+// The child: a process that has registered nothing with D-Bus, as the application at start,
+// builds the real DesktopAppearance and prints each scheme it takes, one per line.
+int followAppearance()
+{
+    DesktopAppearance appearance;
+    QObject::connect(&appearance, &DesktopAppearance::colorSchemeChanged, [&appearance] {
+        std::printf("%d\n", int(appearance.colorScheme()));
+        std::fflush(stdout);
+    });
+    return QCoreApplication::exec();
+}
+}  // namespace
 
 // Runs on a private session bus (dbus-run-session), where the fake portal owns the portal's name.
 class TestDesktopAppearance : public QObject {
@@ -65,6 +84,40 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The portal in one process, the appearance in another that has registered no D-Bus type
+    // of its own beforehand: the signal reaches it only through the match rule its connect set.
+    void followsChangesFromAnotherProcess()
+    {
+        FakeSettingsPortal portal;
+        QVERIFY(portal.isRegistered());
+        portal.setColorScheme(1u);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its warnings show in ours
+        child.setReadChannel(QProcess::StandardOutput);
+        QStringList schemes;
+        connect(&child, &QProcess::readyReadStandardOutput, this, [&] {
+            while (child.canReadLine())
+                schemes.append(QString::fromLatin1(child.readLine()).trimmed());
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(TestWait::bound));
+
+        const QString dark = QString::number(DesktopAppearance::Dark);
+        const QString light = QString::number(DesktopAppearance::Light);
+        QTRY_COMPARE_WITH_TIMEOUT(schemes, QStringList({dark}), TestWait::bound);  // read at start
+        portal.changeColorScheme(2);
+        QTRY_COMPARE_WITH_TIMEOUT(schemes, QStringList({dark, light}), TestWait::bound);
+        portal.changeColorScheme(1);
+        QTRY_COMPARE_WITH_TIMEOUT(schemes, QStringList({dark, light, dark}), TestWait::bound);
+
+        child.kill();
+        child.waitForFinished(TestWait::bound);
+    }
+
     // Without a portal on the bus the answer is an error: the scheme stays without preference
     // and a portal that appears later is still followed through its signal.
     void noPortal()
@@ -79,5 +132,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopAppearance)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return followAppearance();
+    TestDesktopAppearance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktopappearance.moc"

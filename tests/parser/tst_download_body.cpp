@@ -309,6 +309,8 @@ private slots:
     }
     void takenInBoundedPieces()
     {
+        if (!LargestAllocation::watching)
+            QSKIP("the allocator is AddressSanitizer's: allocations cannot be watched");
         QFETCH(QByteArray, coding);
         QFETCH(QByteArray, page);
         const QByteArray body = coding.isEmpty() ? page : deflated(page, gzipWrapper);

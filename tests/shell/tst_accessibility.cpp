@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -28,6 +29,7 @@
 #include "TestWait.h"
 
 #include <functional>
+#include <memory>
 #include <numeric>
 
 Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_CorePlugin)
@@ -82,6 +84,7 @@ private slots:
     void historyFilterWithTheKeysAlone();
     void refreshIntervalWithTheKeysAlone();
     void informationSheetScrollsWithTheKeys();
+    void loadingStateIsRead();
 
 private:
     // Builds a named state of the application and returns the window to look at.
@@ -313,8 +316,11 @@ void TestAccessibility::everyScreenSaysWhatItsControlsAre_data()
                                              entry(QAccessible::ComboBox, "Frecuencia")};
     QTest::newRow("settings, refresh menu") << "settings, refresh menu"
                                             << QStringList{entry(QAccessible::MenuItem, "Manual")};
-    QTest::newRow("info sheet") << "info sheet" << QStringList{entry(QAccessible::Button, "Cerrar"),
-                                                               entry(QAccessible::StaticText, "Micro")};
+    QTest::newRow("info sheet") << "info sheet"
+                                << QStringList{entry(QAccessible::Button, "Cerrar"),
+                                               entry(QAccessible::StaticText, "Micro"),
+                                               entry(QAccessible::StaticText, "Datos proporcionados por el Instituto"),
+                                               entry(QAccessible::StaticText, "www.ign.es")};
 }
 
 void TestAccessibility::everyScreenSaysWhatItsControlsAre()
@@ -519,6 +525,21 @@ void TestAccessibility::informationSheetScrollsWithTheKeys()
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Home);
     QCOMPARE(y(), 0.0);
+}
+
+// A loading state's title is read out, as an empty state's texts are.
+void TestAccessibility::loadingStateIsRead()
+{
+    QQmlComponent component(m_engine);
+    component.setData("import QtQuick\nimport Sismovantaquelorin\n"
+                      "Window { width: 300; height: 200; visible: true\n"
+                      "    ProgressView { anchors.fill: parent; label: \"Cargando terremotos\u2026\" } }",
+                      QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestWait::bound));
+    QVERIFY(AccessibleTree::find(window, QAccessible::StaticText, QStringLiteral("Cargando terremotos\u2026")));
 }
 
 int main(int argc, char *argv[])

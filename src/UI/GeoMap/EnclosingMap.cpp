@@ -9,6 +9,12 @@ EnclosingMap::EnclosingMap(QQuickItem *item) : m_item(item)
 
 EnclosingMap::~EnclosingMap() = default;
 
+GeoMap *EnclosingMap::map() const
+{
+    // A map already past its own destructor is no GeoMap any more: none is handed out.
+    return qobject_cast<GeoMap *>(m_map.data());
+}
+
 void EnclosingMap::look()
 {
     for (const QMetaObject::Connection &c : std::as_const(m_ancestry))
@@ -24,7 +30,7 @@ void EnclosingMap::look()
         }
         m_ancestry.append(connect(p, &QQuickItem::parentChanged, this, &EnclosingMap::look));
     }
-    if (found == m_map)
+    if (static_cast<QObject *>(found) == m_map.data())
         return;
     m_map = found;
     emit mapChanged();

@@ -18,7 +18,7 @@ public:
     explicit EnclosingMap(QQuickItem *item);
     ~EnclosingMap() override;
 
-    GeoMap *map() const { return m_map; }
+    GeoMap *map() const;
 
 signals:
     // The map is another one, or none.
@@ -28,6 +28,8 @@ private:
     void look();
 
     QQuickItem *m_item;
-    QPointer<GeoMap> m_map;
+    // Held as a QObject: the map may be in its base class's destructor when a parent change
+    // arrives, and reading a QPointer<GeoMap> then casts down to a type the object no longer is.
+    QPointer<QObject> m_map;
     QVector<QMetaObject::Connection> m_ancestry;  // parent changes of the item and its ancestors
 };

@@ -91,6 +91,8 @@ NavigationStack {
                         wrapMode: Text.Wrap
                         font: Theme.caption
                         color: Theme.tertiaryLabel
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     // Plain text, not a link.
                     Text {
@@ -100,6 +102,8 @@ NavigationStack {
                         textFormat: Text.PlainText
                         font: Theme.caption
                         color: Theme.tertiaryLabel
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

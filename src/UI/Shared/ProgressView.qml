@@ -70,5 +70,7 @@ Item {
         textFormat: Text.PlainText
         font: Theme.body
         color: Theme.secondaryLabel
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -16,9 +16,13 @@ Item {
 
     readonly property string dateText: Formats.rowDate(date)
     readonly property string depthText: Formats.kilometres(depth)
-    // The row as one sentence, for screen readers: place, magnitude, time and depth.
-    readonly property string accessibleSentence: Localized.format("accessibility.earthquakeRow",
-        "%@, magnitud %@, %@, profundidad %@", [location, badge.text, dateText, depthText])
+    // The row as one sentence, for screen readers: place, magnitude, time and depth. A row with
+    // no place starts at its magnitude rather than with a pause over nothing.
+    readonly property string accessibleSentence: location.trim().length > 0
+        ? Localized.format("accessibility.earthquakeRow", "%@, magnitud %@, %@, profundidad %@",
+                           [location, badge.text, dateText, depthText])
+        : Localized.format("accessibility.earthquakeRowNoPlace", "Magnitud %@, %@, profundidad %@",
+                           [badge.text, dateText, depthText])
 
     // The details' symbols: a little larger than their caption text, set apart from it.
     readonly property int symbolSize: Math.round(Theme.caption.pixelSize * 1.05)

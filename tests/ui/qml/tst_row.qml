@@ -59,6 +59,19 @@ TestCase {
         compare(empty.implicitHeight, full.implicitHeight)
     }
 
+    // One sentence for a screen reader; a row without a place starts at its magnitude.
+    function test_spokenSentence_data() {
+        return [
+            { tag: "with a place", location: "NW LANZAROTE",
+              expected: "NW LANZAROTE, magnitud 3.1, 7/03/26, 15:05, profundidad 12 km" },
+            { tag: "empty place", location: "", expected: "Magnitud 3.1, 7/03/26, 15:05, profundidad 12 km" },
+            { tag: "blank place", location: "  ", expected: "Magnitud 3.1, 7/03/26, 15:05, profundidad 12 km" }
+        ]
+    }
+    function test_spokenSentence(data) {
+        compare(makeRow({ location: data.location }).accessibleSentence, data.expected)
+    }
+
     function test_longLocationIsCutToOneLine() {
         const longText = "CANAL TENERIFE - GRAN CANARIA, A 30 KM AL NORTE DE SANTA CRUZ DE TENERIFE"
         const row = makeRow({ location: longText, width: 240 })
