@@ -30,6 +30,8 @@ Item {
     readonly property real minimumSidebarWidth: 160
     readonly property real idealSidebarWidth: 190
     property real sidebarWidth: idealSidebarWidth
+    // The width the sidebar has while shown; its rows keep it while it slides closed.
+    readonly property real shownSidebarWidth: Math.min(sidebarWidth, maximumSidebarWidth())
 
     RepositoryOwner {
         id: owner
@@ -62,7 +64,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: columns.showsSidebar ? Math.min(root.sidebarWidth, root.maximumSidebarWidth()) : 0
+        width: columns.showsSidebar ? root.shownSidebarWidth : 0
         visible: width > 0
         clip: true
         color: Theme.sidebar
@@ -77,7 +79,6 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            width: root.sidebarWidth
             height: Theme.toolbarHeight
 
             Text {
@@ -111,7 +112,7 @@ Item {
             anchors.top: sidebarHeader.bottom
             anchors.bottom: bottomBar.top
             anchors.left: parent.left
-            width: root.sidebarWidth
+            width: root.shownSidebarWidth
             topMargin: 2
             clip: true
             spacing: 1
@@ -198,7 +199,7 @@ Item {
             id: bottomBar
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            width: root.sidebarWidth
+            width: root.shownSidebarWidth
             height: bottomRow.implicitHeight + 16
             color: "transparent"
 
@@ -435,21 +436,23 @@ Item {
         padding: 0
         onClosed: root.showInfoSheet = false
 
-        Item {
+        // The content takes the sheet's size, which the window bounds; the text scrolls within.
+        contentItem: Item {
             implicitWidth: 520
             implicitHeight: 600
+            clip: true
 
             // Built when the sheet opens, destroyed once it has closed.
             Loader {
                 id: infoView
                 objectName: "infoViewLoader"
                 anchors.fill: parent
-                clip: true
                 active: infoSheet.visible
                 sourceComponent: InfoView {}
             }
 
             ToolbarButton {
+                objectName: "infoCloseButton"
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 12
