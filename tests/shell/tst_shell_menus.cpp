@@ -185,10 +185,14 @@ private slots:
         QVERIFY(MenuWalk::settle(window));
 
         // Escape closes the menu while the pointer stays on its title; the next click opens it.
+        // The titles follow the pointer as on a desktop with hover effects (offscreen has none).
+        for (int i = 0; i < bar->property("count").toInt(); ++i)
+            itemAt(bar, i)->setProperty("hoverEnabled", true);
         QQuickItem *title = itemAt(bar, 1);
         QObject *menu = menusOf(bar).at(1);
         const QPoint onTitle = MenuWalk::sceneRect(title).center().toPoint();
         QTest::mouseMove(window, onTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("hovered").toBool(), TestWait::bound);
         for (int attempt = 1; attempt <= 6; ++attempt) {
             QTest::mouseClick(window, Qt::LeftButton, {}, onTitle);
             QTRY_VERIFY2_WITH_TIMEOUT(opened(menu), qPrintable(QStringLiteral("click %1 left the menu closed").arg(attempt)),
