@@ -17,25 +17,27 @@ std::function<void()> post(const QString &name)
     return [name] { NamedNotifications::defaultCenter()->post(name); };
 }
 
-// Commands that act on a main window act on the last active one, whichever window of the
-// application the shortcut came from; that window comes forward so its change is seen.
-QQuickWindow *targetMainWindow()
+// Commands for the main windows reach every one of them; when the shortcut came from another
+// window of the application, the last active main window comes forward so the change is seen.
+void showMainWindow()
 {
     QQuickWindow *window = WindowScenes::shared()->lastActiveMainWindow();
     if (window && QGuiApplication::focusWindow() != window)
         WindowScenes::shared()->bringMainWindowForward();
-    return window;
 }
 
-std::function<void()> postToMainWindow(const QString &name)
+std::function<void()> postToMainWindows(const QString &name)
 {
-    return [name] { NamedNotifications::defaultCenter()->post(name, targetMainWindow()); };
+    return [name] {
+        showMainWindow();
+        NamedNotifications::defaultCenter()->post(name);
+    };
 }
 
 std::function<void()> navigate(SidebarItem::Case item)
 {
     return [item] {
-        targetMainWindow();
+        showMainWindow();
         NavigationState::shared()->setSidebarSelection(item);
     };
 }
@@ -94,7 +96,7 @@ AppCommands::AppCommands()
 
         {QStringLiteral("toggleSidebar"), view, key("menu.toggleSidebar"),
          QStringLiteral("Mostrar/Ocultar barra lateral"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), false,
-         postToMainWindow(NamedNotifications::toggleSidebar)},
+         postToMainWindows(NamedNotifications::toggleSidebar)},
 
         {QStringLiteral("nav.sismos"), nav, key("menu.nav.sismos"), QStringLiteral("Sismos"),
          QKeySequence(QStringLiteral("Ctrl+1")), false, navigate(SidebarItem::sismos)},
@@ -105,9 +107,9 @@ AppCommands::AppCommands()
         {QStringLiteral("nav.stats"), nav, key("menu.nav.stats"), QStringLiteral("Estadísticas"),
          QKeySequence(QStringLiteral("Ctrl+4")), false, navigate(SidebarItem::stats)},
         {QStringLiteral("info"), nav, key("menu.nav.info"), QStringLiteral("Información"),
-         QKeySequence(QStringLiteral("Ctrl+I")), true, postToMainWindow(NamedNotifications::openInfo)},
+         QKeySequence(QStringLiteral("Ctrl+I")), true, postToMainWindows(NamedNotifications::openInfo)},
         {QStringLiteral("openFilter"), nav, key("menu.openFilter"), QStringLiteral("Abrir filtros"),
-         QKeySequence(QStringLiteral("Ctrl+O")), true, postToMainWindow(NamedNotifications::openFilter)},
+         QKeySequence(QStringLiteral("Ctrl+O")), true, postToMainWindows(NamedNotifications::openFilter)},
     };
 }
 

@@ -1,5 +1,6 @@
 // A main window's menu bar as drawn, offscreen: every item's text clear of its shortcut in
-// Spanish and English, and a title highlighted only while its menu is open.
+// Spanish and English, a title highlighted only while its menu is open, and a click on a title
+// that opens its menu every time.
 #include "Desktop/NavigationState.h"
 #include "Desktop/WindowScenes.h"
 #include "Platform/Localization.h"
@@ -173,6 +174,42 @@ private slots:
         QCOMPARE(NavigationState::shared()->sidebarSelectionRaw(), QStringLiteral("historico"));
         QVERIFY(MenuWalk::settle(window));
         QCOMPARE(highlightedTitles(bar), QStringList());
+    }
+
+    void clickOnATitleOpensItsMenuEveryTime()
+    {
+        QQuickWindow *window = openWindow();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window, TestWait::bound));
+        QObject *bar = menuBarOf(window);
+        QVERIFY(MenuWalk::settle(window));
+
+        // Escape closes the menu while the pointer stays on its title; the next click opens it.
+        // The titles follow the pointer as on a desktop with hover effects (offscreen has none).
+        for (int i = 0; i < bar->property("count").toInt(); ++i)
+            itemAt(bar, i)->setProperty("hoverEnabled", true);
+        QQuickItem *title = itemAt(bar, 1);
+        QObject *menu = menusOf(bar).at(1);
+        const QPoint onTitle = MenuWalk::sceneRect(title).center().toPoint();
+        QTest::mouseMove(window, onTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("hovered").toBool(), TestWait::bound);
+        for (int attempt = 1; attempt <= 6; ++attempt) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, onTitle);
+            QTRY_VERIFY2_WITH_TIMEOUT(opened(menu), qPrintable(QStringLiteral("click %1 left the menu closed").arg(attempt)),
+                                      TestWait::bound);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), TestWait::bound);
+            QVERIFY(MenuWalk::settle(window));
+        }
+
+        // A click on the title of the open menu still closes it.
+        QTest::mouseClick(window, Qt::LeftButton, {}, onTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(opened(menu), TestWait::bound);
+        QTest::mouseClick(window, Qt::LeftButton, {}, onTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), TestWait::bound);
+        QVERIFY(MenuWalk::settle(window));
+        QTest::mouseClick(window, Qt::LeftButton, {}, onTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(opened(menu), TestWait::bound);
     }
 
 private:

@@ -73,7 +73,9 @@ private slots:
     void notificationsReachEveryMainWindow();
     void settingsWindowIsSingle();
     void shortcutsRunTheCommands();
-    void shortcutsWorkFromTheSettingsWindowOnTheLastActiveMainWindow();
+    void commandsActInEveryMainWindow_data();
+    void commandsActInEveryMainWindow();
+    void shortcutsWorkFromTheSettingsWindow();
     void compactLayoutHasThreeTabsOnOneRepository();
 
 private:
@@ -283,7 +285,50 @@ void TestShellWindow::shortcutsRunTheCommands()
     QTRY_VERIFY_WITH_TIMEOUT(!mainViewOf(window)->property("showInfoSheet").toBool(), TestWait::bound);
 }
 
-void TestShellWindow::shortcutsWorkFromTheSettingsWindowOnTheLastActiveMainWindow()
+void TestShellWindow::commandsActInEveryMainWindow_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("acted");  // what each window shows once the command has run
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("information") << "sismos" << int(Qt::Key_I) << ctrl << "infoSheet";
+    QTest::newRow("sidebar") << "sismos" << int(Qt::Key_S) << ctrlShift << "hiddenSidebar";
+    QTest::newRow("filter on the latest list") << "sismos" << int(Qt::Key_O) << ctrl << "filterPopover";
+    QTest::newRow("filter on the map") << "mapa" << int(Qt::Key_O) << ctrl << "filterPopover";
+    QTest::newRow("filter on the history") << "historico" << int(Qt::Key_O) << ctrl << "filterSheet";
+}
+
+void TestShellWindow::commandsActInEveryMainWindow()
+{
+    QFETCH(QString, section);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, acted);
+
+    QQuickWindow *one = openWindow();
+    QQuickWindow *two = openWindow();
+    QVERIFY(one && two);
+    NavigationState::shared()->setSidebarSelectionRaw(section);
+    one->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(one, TestWait::bound));
+    QTRY_VERIFY_WITH_TIMEOUT(detailScreen(one) && detailScreen(two), TestWait::bound);
+
+    const auto hasActed = [&](QQuickWindow *window) {
+        if (acted == QLatin1String("hiddenSidebar"))
+            return !sidebarShown(window);
+        QObject *owner = acted == QLatin1String("infoSheet") ? mainViewOf(window) : detailScreen(window);
+        QObject *popup = owner ? owner->findChild<QObject *>(acted) : nullptr;
+        return popup && popup->property("opened").toBool();
+    };
+    QVERIFY(!hasActed(one) && !hasActed(two));
+    QTest::keyClick(one, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY_WITH_TIMEOUT(hasActed(one), TestWait::bound);
+    QTRY_VERIFY_WITH_TIMEOUT(hasActed(two), TestWait::bound);
+}
+
+void TestShellWindow::shortcutsWorkFromTheSettingsWindow()
 {
     QQuickWindow *one = openWindow();
     QQuickWindow *two = openWindow();
@@ -312,18 +357,20 @@ void TestShellWindow::shortcutsWorkFromTheSettingsWindowOnTheLastActiveMainWindo
     QTest::keyClick(settings, Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(WindowScenes::shared()->settingsWindow(), settings.data());
 
-    // Commands for a main window act on the last active one, which comes forward.
+    // Commands for the main windows act in every one; the last active comes forward.
     QTest::keyClick(settings, Qt::Key_I, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(infoSheet(one)->property("opened").toBool(), TestWait::bound);
-    QVERIFY(!mainViewOf(two)->property("showInfoSheet").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(infoSheet(two)->property("opened").toBool(), TestWait::bound);
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), one, TestWait::bound);
-    QMetaObject::invokeMethod(infoSheet(one), "close");
-    QTRY_VERIFY_WITH_TIMEOUT(!mainViewOf(one)->property("showInfoSheet").toBool(), TestWait::bound);
+    for (QQuickWindow *window : {one, two}) {
+        QMetaObject::invokeMethod(infoSheet(window), "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!mainViewOf(window)->property("showInfoSheet").toBool(), TestWait::bound);
+    }
 
     QVERIFY(activateSettings());
     QTest::keyClick(settings, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!sidebarShown(one));
-    QVERIFY(sidebarShown(two));
+    QVERIFY(!sidebarShown(two));
 
     QVERIFY(activateSettings());
     QTest::keyClick(settings, Qt::Key_3, Qt::ControlModifier);
@@ -332,22 +379,22 @@ void TestShellWindow::shortcutsWorkFromTheSettingsWindowOnTheLastActiveMainWindo
     QTest::keyClick(settings, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(NavigationState::shared()->sidebarSelectionRaw(), QStringLiteral("sismos"));
 
-    // "openFilter" opens the popover of the last active window's list only.
     QTRY_VERIFY_WITH_TIMEOUT(detailScreen(one) && detailScreen(two), TestWait::bound);
     QVERIFY(activateSettings());
     QTest::keyClick(settings, Qt::Key_O, Qt::ControlModifier);
     QVERIFY(detailScreen(one)->property("showFilterPopover").toBool());
-    QVERIFY(!detailScreen(two)->property("showFilterPopover").toBool());
+    QVERIFY(detailScreen(two)->property("showFilterPopover").toBool());
 
-    // Once the other main window was used, it is the one the commands act on.
+    // Once the other main window was used, it is the one that comes forward.
     two->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(two, TestWait::bound));
     QVERIFY(activateSettings());
     QTest::keyClick(settings, Qt::Key_I, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), two, TestWait::bound);
     QTRY_VERIFY_WITH_TIMEOUT(infoSheet(two)->property("opened").toBool(), TestWait::bound);
-    QVERIFY(!mainViewOf(one)->property("showInfoSheet").toBool());
+    QVERIFY(mainViewOf(one)->property("showInfoSheet").toBool());
 
-    // With that window closed, the remaining one takes the commands.
+    // With that window closed, the remaining one is the last active.
     two->close();
     QTRY_COMPARE_WITH_TIMEOUT(WindowScenes::shared()->mainWindowCount(), 1, TestWait::bound);
     QCOMPARE(WindowScenes::shared()->lastActiveMainWindow(), one);

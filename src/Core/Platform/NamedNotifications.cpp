@@ -3,8 +3,6 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
-#include <utility>
-
 NamedNotifications *NamedNotifications::defaultCenter()
 {
     static NamedNotifications *center = new NamedNotifications;  // lives as long as the process
@@ -20,13 +18,5 @@ NamedNotifications *NamedNotifications::create(QQmlEngine *, QJSEngine *)
 
 void NamedNotifications::post(const QString &name)
 {
-    post(name, nullptr);
-}
-
-void NamedNotifications::post(const QString &name, QObject *window)
-{
-    // An observer may post in turn; the outer post keeps its own address.
-    const QPointer<QObject> outer = std::exchange(m_window, window);
     emit posted(name);
-    m_window = outer;
 }

@@ -24,6 +24,16 @@ T.MenuBar {
         rightPadding: 10
         Accessible.name: text
         Accessible.onPressAction: clicked()
+        // When Escape closes a menu under the pointer, Qt's bar still counts it as open, and the
+        // next click on its title only closes it again: a click that leaves the menu closed when
+        // it was closed before runs the title once more, which opens it.
+        onTriggered: {
+            const wasOpen = barItem.menu !== null && barItem.menu.visible
+            Qt.callLater(() => {
+                if (!wasOpen && barItem.menu && !barItem.menu.visible)
+                    barItem.triggered()
+            })
+        }
         contentItem: Text {
             id: label
             text: barItem.text

@@ -30,6 +30,8 @@ Item {
     readonly property real minimumSidebarWidth: 160
     readonly property real idealSidebarWidth: 190
     property real sidebarWidth: idealSidebarWidth
+    // The width the sidebar has while shown; its rows keep it while it slides closed.
+    readonly property real shownSidebarWidth: Math.min(sidebarWidth, maximumSidebarWidth())
 
     RepositoryOwner {
         id: owner
@@ -43,8 +45,6 @@ Item {
     Connections {
         target: NamedNotifications
         function onPosted(name) {
-            if (!NamedNotifications.reaches(root.Window.window))
-                return  // a command for another main window
             if (name === "openInfo")
                 root.showInfoSheet = true
             else if (name === "openSettings")
@@ -64,7 +64,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: columns.showsSidebar ? Math.min(root.sidebarWidth, root.maximumSidebarWidth()) : 0
+        width: columns.showsSidebar ? root.shownSidebarWidth : 0
         visible: width > 0
         clip: true
         color: Theme.sidebar
@@ -79,7 +79,6 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            width: root.sidebarWidth
             height: Theme.toolbarHeight
 
             Text {
@@ -113,7 +112,7 @@ Item {
             anchors.top: sidebarHeader.bottom
             anchors.bottom: bottomBar.top
             anchors.left: parent.left
-            width: root.sidebarWidth
+            width: root.shownSidebarWidth
             topMargin: 2
             clip: true
             spacing: 1
@@ -200,7 +199,7 @@ Item {
             id: bottomBar
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            width: root.sidebarWidth
+            width: root.shownSidebarWidth
             height: bottomRow.implicitHeight + 16
             color: "transparent"
 
@@ -437,21 +436,23 @@ Item {
         padding: 0
         onClosed: root.showInfoSheet = false
 
-        Item {
+        // The content takes the sheet's size, which the window bounds; the text scrolls within.
+        contentItem: Item {
             implicitWidth: 520
             implicitHeight: 600
+            clip: true
 
             // Built when the sheet opens, destroyed once it has closed.
             Loader {
                 id: infoView
                 objectName: "infoViewLoader"
                 anchors.fill: parent
-                clip: true
                 active: infoSheet.visible
                 sourceComponent: InfoView {}
             }
 
             ToolbarButton {
+                objectName: "infoCloseButton"
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 12

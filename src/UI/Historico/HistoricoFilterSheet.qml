@@ -25,7 +25,6 @@ Sheet {
     }
 
     padding: 0
-    width: 540
 
     // The title and the buttons stay; the form between them scrolls when the window is short.
     contentItem: FocusScope {

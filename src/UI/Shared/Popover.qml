@@ -1,14 +1,18 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 
 // A floating rounded panel with an arrow, anchored to an item (below it when there is room,
-// else above), and kept there while the item moves or the window changes size. Clicking
-// outside it and its item, or Escape, closes it; a press on its item leaves it open. Put the
-// content in it directly.
+// else above, else on the roomier side), and kept there while the item moves or the window
+// changes size. Never taller than the room it opens into: its content then scrolls, and the
+// row that takes the keyboard focus scrolls into view. Clicking outside it and its item, or
+// Escape, closes it; a press on its item leaves it open. Put one item in it.
 T.Popup {
     id: root
 
     property Item anchorItem
+    default property Item content
+    readonly property alias scroller: scroller
     readonly property real arrowSize: 8
     property bool _above: false
     property real _arrowX: width / 2
@@ -31,11 +35,16 @@ T.Popup {
         const origin = anchorItem.mapToItem(overlay, 0, 0)
         const centre = origin.x + anchorItem.width / 2
         const below = origin.y + anchorItem.height + arrowSize + 2
-        const above = origin.y - arrowSize - 2 - height
-        _above = below + height > overlay.height - margin && above >= margin
-        const x = Math.max(margin, Math.min(overlay.width - width - margin, centre - width / 2))
+        const roomBelow = overlay.height - margin - below
+        const roomAbove = origin.y - arrowSize - 2 - margin
+        _above = implicitHeight > roomBelow && roomAbove > roomBelow
+        const h = Math.max(0, Math.min(implicitHeight, _above ? roomAbove : roomBelow))
+        const w = Math.min(implicitWidth, overlay.width - 2 * margin)
+        const x = Math.max(margin, Math.min(overlay.width - w - margin, centre - w / 2))
+        width = w
+        height = h
         root.x = x - origin.x
-        root.y = (_above ? above : below) - origin.y
+        root.y = (_above ? origin.y - arrowSize - 2 - h : below) - origin.y
         _arrowX = Math.max(radiusOf(background) + arrowSize, Math.min(width - radiusOf(background) - arrowSize, centre - x))
     }
     function radiusOf(item) { return Theme.panelRadius }
@@ -57,11 +66,53 @@ T.Popup {
     }
     on_AnchorPlaceChanged: if (visible) place()
 
-    onAboutToShow: place()
+    onAboutToShow: {
+        scroller.contentY = 0
+        place()
+    }
     // Rows and layouts position the anchor at their next polish; place again once shown.
     onOpened: place()
-    onWidthChanged: if (visible) place()
-    onHeightChanged: if (visible) place()
+    onImplicitWidthChanged: if (visible) place()
+    onImplicitHeightChanged: if (visible) place()
+
+    // Scrolls the content so that `item`, one of its descendants, shows whole.
+    function reveal(item) {
+        const top = item.mapToItem(scroller.contentItem, 0, 0).y
+        if (top < scroller.contentY)
+            scroller.contentY = top
+        else if (top + item.height > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(top, top + item.height - scroller.height)
+    }
+    Connections {
+        target: root.visible ? scroller.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = scroller.Window.window.activeFocusItem
+            if (root.holds(item))
+                root.reveal(item)
+        }
+    }
+    // Whether `item` lies within the content.
+    function holds(item) {
+        for (let it = item ? item.parent : null; it; it = it.parent)
+            if (it === root.content)
+                return true
+        return false
+    }
+
+    contentItem: Flickable {
+        id: scroller
+        objectName: "popoverScroller"
+        implicitWidth: root.content ? root.content.implicitWidth : 0
+        implicitHeight: root.content ? root.content.implicitHeight : 0
+        contentWidth: width
+        contentHeight: root.content ? root.content.implicitHeight : 0
+        clip: true
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    }
+    onContentChanged: if (content)
+        content.parent = scroller.contentItem
 
     background: Item {
         // A soft shadow drawn as a few widening, fading outlines (no effects module needed).

@@ -121,7 +121,7 @@ NavigationStack {
     Connections {
         target: NamedNotifications
         function onPosted(name) {
-            if (!root.isActive || !NamedNotifications.reaches(root.Window.window))
+            if (!root.isActive)
                 return
             if (name === "focusSearch")
                 root.isSearchPresented = true

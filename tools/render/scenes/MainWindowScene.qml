@@ -18,6 +18,7 @@ Rectangle {
     // rest of the picture stays empty): the popover must follow its button.
     property bool filterPopover: false
     property size shrinkTo: Qt.size(0, 0)
+    property bool filterSheet: false  // the history's
 
     color: Theme.background
 
@@ -34,6 +35,8 @@ Rectangle {
                 mainView.detailItem.showFilterPopover = true
                 shrink.start()
             })
+        if (filterSheet)
+            Qt.callLater(() => mainView.detailItem.showFilterSheet = true)
         if (openMenu >= 0)
             Qt.callLater(() => {
                 const menu = menuBar.menuAt(openMenu)

@@ -92,6 +92,19 @@ bool registerAll()
     ok = ok && addWindow(QStringLiteral("shell-small-mapa"), small, {{QStringLiteral("section"), QStringLiteral("mapa")}});
     ok = ok && addWindow(QStringLiteral("shell-small-sidebar-hidden"), small,
                          {{QStringLiteral("section"), QStringLiteral("stats")}, {QStringLiteral("sidebarHidden"), true}});
+    // The sizes a user can shrink the window to: the pop-ups keep inside it and scroll.
+    for (const QSize tight : {QSize(1100, 400), QSize(1100, 320), QSize(480, 400)}) {
+        const QString suffix = QStringLiteral("-%1x%2").arg(tight.width()).arg(tight.height());
+        for (const char *section : {"sismos", "mapa"})
+            ok = ok && addWindow(QStringLiteral("shell-tight-popover-") + QLatin1String(section) + suffix, tight,
+                                 {{QStringLiteral("section"), QString::fromLatin1(section)},
+                                  {QStringLiteral("filterPopover"), true}}, 1000);
+        ok = ok && addWindow(QStringLiteral("shell-tight-info") + suffix, tight,
+                             {{QStringLiteral("section"), QStringLiteral("sismos")}, {QStringLiteral("infoSheet"), true}});
+        ok = ok && addWindow(QStringLiteral("shell-tight-history-filter") + suffix, tight,
+                             {{QStringLiteral("section"), QStringLiteral("historico")},
+                              {QStringLiteral("filterSheet"), true}}, 1000);
+    }
     return ok;
 }
 
