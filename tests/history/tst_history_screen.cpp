@@ -162,6 +162,30 @@ private slots:
         }
     }
 
+    // The loading state's spinner steps only while it can be seen: not during the moment before it
+    // shows, nor once the page is in.
+    void loadingSpinnerStepsOnlyWhileShown()
+    {
+        Screen s(120);
+        s.store->mainContext()->setHoldsBackgroundCounts(true);  // a busy store: the page comes late
+        QVERIFY(s.show());
+        QCOMPARE(s.state(), QStringLiteral("loading"));
+        QObject *loading = s.find("loadingState");
+        auto *spinner = loading->findChild<QQuickItem *>(QStringLiteral("spinner"));
+        QObject *tick = loading->findChild<QObject *>(QStringLiteral("spinnerTick"));
+        QVERIFY(spinner && tick);
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!tick->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), TestWait::bound);
+        QVERIFY(tick->property("running").toBool());
+        s.store->mainContext()->setHoldsBackgroundCounts(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("list"), TestWait::bound);
+        QVERIFY(!tick->property("running").toBool());
+        // Nor in the load-more row's spinner while that row shows its label.
+        for (QObject *other : s.root->findChildren<QObject *>(QStringLiteral("spinnerTick")))
+            QVERIFY(!other->property("running").toBool());
+    }
+
     void qmlBuildsFilters()
     {
         Screen s(3);
