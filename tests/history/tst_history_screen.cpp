@@ -162,6 +162,30 @@ private slots:
         }
     }
 
+    // The loading state's spinner steps only while it can be seen: not during the moment before it
+    // shows, nor once the page is in.
+    void loadingSpinnerStepsOnlyWhileShown()
+    {
+        Screen s(120);
+        s.store->mainContext()->setHoldsBackgroundCounts(true);  // a busy store: the page comes late
+        QVERIFY(s.show());
+        QCOMPARE(s.state(), QStringLiteral("loading"));
+        QObject *loading = s.find("loadingState");
+        auto *spinner = loading->findChild<QQuickItem *>(QStringLiteral("spinner"));
+        QObject *tick = loading->findChild<QObject *>(QStringLiteral("spinnerTick"));
+        QVERIFY(spinner && tick);
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!tick->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), TestWait::bound);
+        QVERIFY(tick->property("running").toBool());
+        s.store->mainContext()->setHoldsBackgroundCounts(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QStringLiteral("list"), TestWait::bound);
+        QVERIFY(!tick->property("running").toBool());
+        // Nor in the load-more row's spinner while that row shows its label.
+        for (QObject *other : s.root->findChildren<QObject *>(QStringLiteral("spinnerTick")))
+            QVERIFY(!other->property("running").toBool());
+    }
+
     void qmlBuildsFilters()
     {
         Screen s(3);
@@ -297,6 +321,68 @@ private slots:
         QTest::keyClick(&s.window, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!s.root->property("showFilterSheet").toBool(), TestWait::bound);
         QVERIFY(s.vm->filterMode().isNone());
+    }
+
+    // Apply and Clear close the sheet once the load they started has shown its first page: until
+    // then the sheet stays open and answers, over the rows shown before; Cancel closes at once.
+    void sheetStaysUntilTheFirstPageIsIn_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("apply") << QByteArray("applyButton") << true;
+        QTest::newRow("clear") << QByteArray("clearButton") << false;
+    }
+    void sheetStaysUntilTheFirstPageIsIn()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, filtered);
+        Screen s(400);
+        QVERIFY(s.show());
+        QVERIFY(s.loaded());
+        if (!filtered) {
+            s.vm->applyFilter(DateFilterMode::yearMonth(2025));
+            QVERIFY(s.loaded());
+        }
+        const QDateTime before = s.vm->listModel()->rows().first().earthquake->date();
+        QObject *state = s.openSheet(1);
+        QVERIFY(state);
+        state->setProperty("selectedYear", 2025);
+        QTRY_VERIFY_WITH_TIMEOUT(s.find(button.constData()), TestWait::bound);
+
+        // A busy store: the count, and the first page with it, come late.
+        s.store->mainContext()->setHoldsBackgroundCounts(true);
+        QMetaObject::invokeMethod(s.find(button.constData()), "clicked");
+        QVERIFY(s.vm->isLoading());
+        QList<int> shownCounts;  // the list's rows at each reset while the sheet is open
+        connect(s.vm->listModel(), &QAbstractItemModel::modelReset, this,
+                [&] { shownCounts << s.vm->listModel()->rowCount(); });
+        QTest::qWait(300);
+        QVERIFY(s.sheetOpen());
+        QCOMPARE(s.state(), QStringLiteral("list"));
+        QVERIFY(s.shown("historicoList"));
+        QCOMPARE(s.vm->listModel()->rows().first().earthquake->date(), before);
+        QVERIFY(shownCounts.isEmpty());
+        // It still answers: a second press starts a second load, which closes it in turn.
+        QMetaObject::invokeMethod(s.find("applyButton"), "clicked");
+        QVERIFY(s.sheetOpen());
+
+        s.store->mainContext()->setHoldsBackgroundCounts(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.sheetOpen(), TestWait::bound);
+        QVERIFY(!s.vm->isLoading());
+        QVERIFY(!shownCounts.contains(0));  // never an empty list in between
+        QCOMPARE(s.vm->filterMode(), DateFilterMode::yearMonth(2025));  // the second press's
+        QCOMPARE(s.vm->listModel()->rows().first().earthquake->date().date().year(), 2025);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.root->property("showFilterSheet").toBool(), TestWait::bound);
+
+        // Cancel closes at once, even while a load is under way.
+        QVERIFY(s.openSheet(0));
+        s.store->mainContext()->setHoldsBackgroundCounts(true);
+        s.vm->loadInitial();
+        QMetaObject::invokeMethod(s.find("cancelButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(!s.sheetOpen(), TestWait::bound);
+        QVERIFY(s.vm->isLoading());
+        s.store->mainContext()->setHoldsBackgroundCounts(false);
+        QVERIFY(s.loaded());
     }
 
     // The sheet's menus, at the main window's default size and on a short, narrow window:

@@ -125,6 +125,20 @@ public:
             done(Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")});
         }, Qt::QueuedConnection);
     }
+    void fetchCountedPageInBackground(const FetchDescriptor &d, QObject *receiver, CountedPageCompletion done) override
+    {
+        ModelContext::fetchCountedPageInBackground(d, receiver, [this, done = std::move(done)](CountedPage read) {
+            ++fetches;
+            const Error failed{Error::Domain::Store, 1, QStringLiteral("disk I/O error")};
+            if (failCount)
+                read.count = failed;
+            if (failPages)
+                read.rows = failed;
+            else if (read.rows && shortenBy > 0)
+                read.rows->resize(qMax<qsizetype>(0, read.rows->size() - shortenBy));
+            done(std::move(read));
+        });
+    }
     Expected<QList<qint64>> fetchDates(const FetchDescriptor &d) const override
     {
         if (failDates)
@@ -507,6 +521,79 @@ private slots:
         m.vm.loadInitial();
         QVERIFY(loadEnded(m.vm));
         QCOMPARE(m.vm.totalCount(), 10);
+    }
+
+    // Events saved while the first page loads: the count and the rows come from one read of the
+    // store, so "Cargar más" shows exactly when a row follows the last one shown.
+    void savesWhileTheFirstPageLoads_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("savedMeanwhile");
+        QTest::newRow("exactly a page, one newer") << 50 << 1;
+        QTest::newRow("less than a page, a page newer") << 30 << 25;
+        QTest::newRow("more than a page, one newer") << 70 << 1;
+    }
+    void savesWhileTheFirstPageLoads()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, savedMeanwhile);
+        Store s;
+        for (int i = 0; i < stored; ++i)
+            s.stage(utc("2024-05-05T00:00:00Z").addSecs(-i));
+        QVERIFY(s.context()->save());
+        Model m;
+        s.context()->setHoldsBackgroundCounts(true);
+        m.vm.onAppear(s.context());
+        QTest::qWait(50);  // the store's thread has read by now, at least in part
+        for (int i = 0; i < savedMeanwhile; ++i)
+            s.stage(utc("2024-05-06T00:00:00Z").addSecs(i));
+        QVERIFY(s.context()->save());
+        s.context()->setHoldsBackgroundCounts(false);
+        QVERIFY(loadEnded(m.vm));
+        QVERIFY2(m.vm.totalCount() >= m.vm.loadedCount(),
+                 qPrintable(QStringLiteral("%1 counted, %2 shown").arg(m.vm.totalCount()).arg(m.vm.loadedCount())));
+        FetchDescriptor next;
+        next.sortByDate = SortOrder::Reverse;
+        next.fetchLimit = 1;
+        next.after = PageCursor::of(*shown(m.vm).last());
+        const auto after = s.context()->fetch(next);
+        QVERIFY(after);
+        QCOMPARE(m.vm.hasMore(), !after->isEmpty());
+    }
+
+    // A reload keeps the rows shown until its first page replaces them: never an empty list.
+    void reloadKeepsTheRowsUntilItsPageIsIn()
+    {
+        Store s;
+        for (int i = 0; i < 60; ++i)
+            s.stage(utc("2024-05-05T00:00:00Z").addSecs(-i));
+        for (int i = 0; i < 10; ++i)
+            s.stage(utc("2023-05-05T00:00:00Z").addSecs(-i));
+        QVERIFY(s.context()->save());
+        Model m;
+        m.vm.onAppear(s.context());
+        QVERIFY(loadEnded(m.vm));
+        const QStringList before = ids(shown(m.vm));
+        QSignalSpy firstPage(&m.vm, &HistoricoViewModel::firstPageShown);
+        QList<int> rowsAtResets;
+        connect(m.vm.listModel(), &QAbstractItemModel::modelReset, this,
+                [&] { rowsAtResets << m.vm.listModel()->rowCount(); });
+        s.context()->setHoldsBackgroundCounts(true);
+        m.vm.applyFilter(DateFilterMode::yearMonth(2023));
+        QTest::qWait(50);
+        QVERIFY(m.vm.isLoading());
+        QCOMPARE(ids(shown(m.vm)), before);
+        QCOMPARE(m.vm.loadedCount(), 50);
+        QVERIFY(m.vm.hasMore());
+        m.vm.loadMore();  // none while the reload runs
+        QCOMPARE(m.vm.loadedCount(), 50);
+        QCOMPARE(firstPage.count(), 0);
+        s.context()->setHoldsBackgroundCounts(false);
+        QVERIFY(loadEnded(m.vm));
+        QCOMPARE(firstPage.count(), 1);
+        QCOMPARE(rowsAtResets, QList<int>{10});
+        QCOMPARE(m.vm.totalCount(), 10);
+        QVERIFY(!m.vm.hasMore());
     }
 
     void countsEqualAPlainCount_data()

@@ -45,6 +45,8 @@ private slots:
     void sectionAfterMapVisitIsStill();
     void closedDetailIsStill();
     void hiddenCooldownIsStill();
+    void firstHistoryPageLateIsStill_data();
+    void firstHistoryPageLateIsStill();
 
 private:
     // Twenty recent events, stored once.
@@ -60,6 +62,7 @@ private:
     QQmlApplicationEngine *m_engine = nullptr;
     QQuickWindow *m_window = nullptr;
     bool m_stored = false;
+    bool m_storedOlder = false;
 };
 
 void TestShellIdle::initTestCase()
@@ -219,6 +222,43 @@ void TestShellIdle::hiddenCooldownIsStill()
     const qreal elapsed = fill->parentItem()->width() * (1 - repository->property("cooldownRemainingSeconds").toInt() / 60.0);
     QVERIFY2(qAbs(fill->width() - elapsed) <= fill->parentItem()->width() / 60,
              qPrintable(QStringLiteral("the bar is %1 wide, the time elapsed %2").arg(fill->width()).arg(elapsed)));
+}
+
+void TestShellIdle::firstHistoryPageLateIsStill_data()
+{
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("page before the spinner shows") << 100;
+    QTest::newRow("page after the spinner has shown") << 1500;
+}
+
+void TestShellIdle::firstHistoryPageLateIsStill()
+{
+    // On a busy machine the history's count and first page come late: the screen first shows
+    // that it is loading. Once they are in, a still list draws nothing, with more pages to load.
+    QFETCH(int, heldMs);
+    storeEvents();
+    ModelContext *context = PersistenceController::shared().container()->mainContext();
+    if (!m_storedOlder) {
+        const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-30);
+        for (int i = 0; i < 60; ++i) {
+            context->insert(std::make_shared<Earthquake>(QStringLiteral("idle-old-%1").arg(i), oldest.addSecs(-3600 * i),
+                                                         28.3, -16.2, 10, 2.0, QStringLiteral("mbLg"), std::nullopt,
+                                                         QStringLiteral("LA PALMA %1").arg(i)));
+        }
+        QVERIFY(context->save());
+        m_storedOlder = true;
+    }
+    QVERIFY(visit(QStringLiteral("sismos")));
+    QVERIFY(fallsStill());
+    context->setHoldsBackgroundCounts(true);
+    QQuickItem *screen = visit(QStringLiteral("historico"));
+    QVERIFY(screen);
+    QCOMPARE(screen->property("screenState").toString(), QStringLiteral("loading"));
+    QTest::qWait(heldMs);
+    context->setHoldsBackgroundCounts(false);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->property("screenState").toString(), QStringLiteral("list"), TestWait::bound);
+    QVERIFY(find("loadMoreButton")->isVisible());
+    QVERIFY(fallsStill());
 }
 
 int main(int argc, char *argv[])

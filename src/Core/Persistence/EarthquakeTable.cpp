@@ -225,6 +225,22 @@ Expected<qint64> count(const QSqlDatabase &db, const FetchDescriptor &descriptor
     return q.value(0).toLongLong();
 }
 
+CountedPage countedPage(QSqlDatabase &db, const FetchDescriptor &page)
+{
+    FetchDescriptor all = page;
+    all.sortByDate = SortOrder::None;
+    all.fetchLimit.reset();
+    all.fetchOffset = 0;
+    all.after.reset();
+    // Both statements are finished before the commit, which ends the read at once: a read left
+    // open would keep the -wal file from being reset, or hold off other commits.
+    const bool inTransaction = db.transaction();
+    CountedPage result{count(db, all), fetch(db, page)};
+    if (inTransaction && !db.commit())
+        db.rollback();
+    return result;
+}
+
 Expected<QSet<QString>> storedEventIDs(const QSqlDatabase &db, const QStringList &eventIDs)
 {
     QSet<QString> found;

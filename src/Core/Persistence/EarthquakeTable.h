@@ -16,6 +16,9 @@ namespace EarthquakeTable {
 
 Expected<EarthquakeList> fetch(const QSqlDatabase &db, const FetchDescriptor &descriptor);
 Expected<qint64> count(const QSqlDatabase &db, const FetchDescriptor &descriptor);
+// The page and the count of every row its date bounds match, in one read transaction: a commit
+// from another connection falls before both or after both, never between them.
+CountedPage countedPage(QSqlDatabase &db, const FetchDescriptor &page);
 // Which of the given identifiers are stored: the cost follows the list, not the store.
 Expected<QSet<QString>> storedEventIDs(const QSqlDatabase &db, const QStringList &eventIDs);
 Expected<QSet<QString>> allEventIDs(const QSqlDatabase &db);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Earthquake.h"
+#include "Platform/Error.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,4 +25,10 @@ struct FetchDescriptor {
     std::optional<int> fetchLimit;
     int fetchOffset = 0;
     std::optional<PageCursor> after;    // requires a date sort; rows beyond it in that order
+};
+
+// A page and the number of rows that its date bounds match over every page, read together.
+struct CountedPage {
+    Expected<qint64> count;
+    Expected<EarthquakeList> rows;
 };

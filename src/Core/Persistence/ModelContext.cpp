@@ -151,6 +151,14 @@ void ModelContext::fetchInBackground(const FetchDescriptor &descriptor, QObject 
         guarded(receiver, std::move(done)));
 }
 
+template <typename Result, typename Completion>
+void ModelContext::handOverCount(Result result, const Completion &finish)
+{
+    if (m_holdsCounts)
+        return m_heldCounts.append([finish, result] { finish(result); });
+    finish(std::move(result));
+}
+
 void ModelContext::fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done)
 {
     if (!m_container)
@@ -159,5 +167,40 @@ void ModelContext::fetchCountInBackground(const FetchDescriptor &descriptor, QOb
         [descriptor](QSqlDatabase &db) {
             return db.isOpen() ? EarthquakeTable::count(db, descriptor) : Expected<qint64>(storeError(db.lastError()));
         },
-        guarded(receiver, std::move(done)));
+        [self = QPointer<ModelContext>(this), finish = guarded(receiver, std::move(done))](Expected<qint64> counted) {
+            if (self)
+                return self->handOverCount(std::move(counted), finish);
+            finish(std::move(counted));
+        });
+}
+
+void ModelContext::fetchCountedPageInBackground(const FetchDescriptor &page, QObject *receiver,
+                                                CountedPageCompletion done)
+{
+    if (!m_container)
+        return failLater(receiver, std::function<void(Error)>([done = std::move(done)](Error closed) {
+                             done(CountedPage{closed, closed});
+                         }));
+    m_container->writer()->run<CountedPage>(
+        [page](QSqlDatabase &db) {
+            if (!db.isOpen()) {
+                const Error failed = storeError(db.lastError());
+                return CountedPage{failed, failed};
+            }
+            return EarthquakeTable::countedPage(db, page);
+        },
+        [self = QPointer<ModelContext>(this), finish = guarded(receiver, std::move(done))](CountedPage read) {
+            if (self)
+                return self->handOverCount(std::move(read), finish);
+            finish(std::move(read));
+        });
+}
+
+void ModelContext::setHoldsBackgroundCounts(bool hold)
+{
+    m_holdsCounts = hold;
+    if (!hold) {
+        for (const auto &handOver : std::exchange(m_heldCounts, {}))
+            handOver();
+    }
 }

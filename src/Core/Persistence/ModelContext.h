@@ -25,6 +25,7 @@ class ModelContext : public QObject {
 public:
     using FetchCompletion = std::function<void(Expected<EarthquakeList>)>;
     using CountCompletion = std::function<void(Expected<qint64>)>;
+    using CountedPageCompletion = std::function<void(CountedPage)>;
 
     explicit ModelContext(ModelContainer *container, QObject *parent = nullptr);
 
@@ -68,6 +69,15 @@ public:
     // The count, read there the same way.
     virtual void fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done);
 
+    // The page and the count of every row its date bounds match, read there the same way, in one
+    // read of the store, so that the two always agree.
+    virtual void fetchCountedPageInBackground(const FetchDescriptor &page, QObject *receiver,
+                                              CountedPageCompletion done);
+
+    // Tests hold background counts back, as a busy machine delays them: each is read when
+    // asked, and handed over, in order, once the hold ends.
+    void setHoldsBackgroundCounts(bool hold);
+
 signals:
     void didSave();
 
@@ -75,7 +85,12 @@ private:
     Expected<QSqlDatabase> database() const;
     template <typename Completion>
     void failLater(QObject *receiver, Completion done);
+    // `finish` with `result`, now or, while counts are held, once the hold ends.
+    template <typename Result, typename Completion>
+    void handOverCount(Result result, const Completion &finish);
 
     QPointer<ModelContainer> m_container;
     EarthquakeList m_inserted;
+    bool m_holdsCounts = false;
+    QList<std::function<void()>> m_heldCounts;
 };

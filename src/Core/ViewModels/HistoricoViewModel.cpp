@@ -163,50 +163,38 @@ void HistoricoViewModel::loadInitial()
 {
     if (!m_context)
         return;
-    const bool hadMore = hasMore();
-    const qint64 oldCount = m_totalCount;
-    m_loaded.clear();
-    m_totalCount = 0;
-    m_reachedEnd = false;
+    // The rows shown stay until the new first page replaces them: a reload never shows an
+    // empty list, and the filter sheet closes onto the new rows.
     const quint64 generation = ++m_loadGeneration;
     setLoading(true);
-    showRows({});
-    emit loadedChanged();
-    if (oldCount != 0)
-        emit totalCountChanged();
-    emitHasMoreIfChanged(hadMore);
     if (m_holdsLoads)
         return;
 
-    // Counting a large store takes longer than a frame: the store's own thread counts, and the
-    // first page (a few rows from the date index) is read once the count has come.
-    FetchDescriptor count = pageDescriptor();
-    count.sortByDate = SortOrder::None;
-    count.fetchLimit.reset();
-    m_context->fetchCountInBackground(count, this, [this, generation](Expected<qint64> counted) {
+    // Counting a large store takes longer than a frame: the store's own thread reads the count
+    // and the first page together, so that a save elsewhere cannot come between them.
+    m_context->fetchCountedPageInBackground(pageDescriptor(), this, [this, generation](CountedPage read) {
         if (generation != m_loadGeneration)
             return;  // a newer load is on its way
-        showFirstPage(counted.valueOr(0));  // a failed count reads as 0
+        showFirstPage(read);
     });
 }
 
-void HistoricoViewModel::showFirstPage(qint64 totalCount)
+void HistoricoViewModel::showFirstPage(const CountedPage &read)
 {
-    if (!m_context)
-        return setLoading(false);
     const bool hadMore = hasMore();
-    m_totalCount = totalCount;
-    const auto page = m_context->fetch(pageDescriptor());  // a failed read is an empty page
-    const EarthquakeList fetched = page ? *page : EarthquakeList();
+    const qint64 oldCount = m_totalCount;
+    m_totalCount = read.count.valueOr(0);  // a failed count reads as 0
+    const EarthquakeList fetched = read.rows ? *read.rows : EarthquakeList();  // a failed read is an empty page
     m_reachedEnd = fetched.size() < pageSize;
     m_loaded = rowsFor(fetched);
     showRows(m_loaded);
 
-    if (m_totalCount != 0)
+    if (m_totalCount != oldCount)
         emit totalCountChanged();
     emit loadedChanged();
     emitHasMoreIfChanged(hadMore);
     setLoading(false);
+    emit firstPageShown();
 }
 
 void HistoricoViewModel::loadMore()

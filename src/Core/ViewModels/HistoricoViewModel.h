@@ -63,8 +63,8 @@ public:
     HistoricoListModel *listModel() const { return m_listModel; }
 
     Q_INVOKABLE void onAppear(ModelContext *context);
-    // Empties the list and sets isLoading at once; the count is read on the store's thread, and
-    // isLoading is cleared once it and the first page are in.
+    // Sets isLoading at once and keeps the rows shown; the count and the first page are read
+    // together on the store's thread, and replace the rows when they come (firstPageShown()).
     Q_INVOKABLE void loadInitial();
     Q_INVOKABLE void loadMore();
     Q_INVOKABLE void applyFilter(const DateFilterMode &mode);
@@ -100,6 +100,8 @@ signals:
     void filterModeChanged();
     void searchTextChanged();
     void debouncedSearchTextChanged();
+    // The load asked for last has shown its first page (an empty one when its read failed).
+    void firstPageShown();
 
 private:
     FetchDescriptor pageDescriptor() const;
@@ -107,7 +109,7 @@ private:
     QString searchNeedle() const;
     QList<HistoricoRow> matching(const QList<HistoricoRow> &rows, const QString &needle) const;
     void showRows(const QList<HistoricoRow> &rows);
-    void showFirstPage(qint64 totalCount);
+    void showFirstPage(const CountedPage &read);
     void setLoading(bool loading);
     void emitHasMoreIfChanged(bool before);
 

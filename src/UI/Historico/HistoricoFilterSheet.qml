@@ -4,8 +4,9 @@ import Sismovantaquelorin.Core
 
 // The history's date-filter sheet: no filter, a year (optionally one month of it), or a range
 // of days. Each opening starts afresh from the filter in force; only "Aplicar" and "Borrar
-// filtro" touch the view model, and both close the sheet once the list has reloaded. Return
-// applies, Escape cancels.
+// filtro" touch the view model, and both close the sheet once the load they started has shown
+// its first page: until then the sheet stays, and answers, over the rows shown before. Return
+// applies, Escape cancels at once.
 Sheet {
     id: sheet
 
@@ -13,15 +14,36 @@ Sheet {
     // The open presentation's choices (null while closed).
     readonly property HistoricoFilterSheetState state: form.item ? form.item.state : null
 
+    // Set while a load that Apply or Clear started has not shown its first page.
+    property bool _awaitsFirstPage: false
+
     function applyAndClose() {
         if (state)
             state.apply()
-        close()
+        closeOnFirstPage()
     }
     function clearAndClose() {
         if (state)
             state.clear()
-        close()
+        closeOnFirstPage()
+    }
+    function closeOnFirstPage() {
+        // No load started (no store yet): nothing to wait for.
+        if (viewModel && viewModel.isLoading)
+            _awaitsFirstPage = true
+        else
+            close()
+    }
+
+    onClosed: _awaitsFirstPage = false
+
+    Connections {
+        target: sheet.viewModel
+        enabled: sheet._awaitsFirstPage
+        function onFirstPageShown() {
+            sheet._awaitsFirstPage = false
+            sheet.close()
+        }
     }
 
     padding: 0

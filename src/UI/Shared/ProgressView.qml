@@ -25,6 +25,7 @@ Item {
 
     Item {
         id: spinner
+        objectName: "spinner"
         visible: root.delay <= 0 || root._delayOver
         anchors.horizontalCenter: parent.horizontalCenter
         y: Math.round((root.height - root.implicitHeight) / 2)
@@ -52,10 +53,13 @@ Item {
             }
         }
 
+        // Only while the spokes can be seen: until the delay is over they are hidden, and each
+        // step would still have the window drawn.
         Timer {
+            objectName: "spinnerTick"
             interval: 83
             repeat: true
-            running: root.running
+            running: root.running && spinner.visible
             onTriggered: spinner.phase = (spinner.phase + 1) % 12
         }
     }

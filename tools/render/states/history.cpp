@@ -176,6 +176,30 @@ const bool registered =
            later(root, 250, [](QObject *r) { viewModelOf(r)->applyFilter(DateFilterMode::yearMonth(2025)); });
        })))
     && RenderRegistry::addLightAndDark(sheetState("history-sheet-none", 120))
+    // "Aplicar" pressed on a year while the store is busy: the sheet stays over the old rows.
+    && RenderRegistry::addLightAndDark(sheetState("history-sheet-applying", 120, {}, [](QObject *r) {
+           QObject *sheet = findNamed(r, "filterSheet");
+           if (auto *state = sheet->property("state").value<QObject *>()) {
+               state->setProperty("mode", 1);
+               state->setProperty("selectedYear", 2026);
+           }
+           r->property("context").value<ModelContext *>()->setHoldsBackgroundCounts(true);
+           QMetaObject::invokeMethod(findNamed(r, "applyButton"), "clicked");
+       }))
+    // ... and once its first page is in: the sheet gone, the month's rows shown.
+    && RenderRegistry::addLightAndDark(sheetState("history-sheet-applied", 120, {}, [](QObject *r) {
+           QObject *sheet = findNamed(r, "filterSheet");
+           if (auto *state = sheet->property("state").value<QObject *>()) {
+               state->setProperty("mode", 1);
+               state->setProperty("selectedYear", 2026);
+               state->setProperty("selectedMonth", 10);
+           }
+           auto *context = r->property("context").value<ModelContext *>();
+           context->setHoldsBackgroundCounts(true);
+           QMetaObject::invokeMethod(findNamed(r, "applyButton"), "clicked");
+           spin(qobject_cast<QQuickItem *>(r), 300);
+           context->setHoldsBackgroundCounts(false);
+       }))
     && RenderRegistry::addLightAndDark(sheetState("history-sheet-year-month", 120, [](HistoricoViewModel *vm) {
            vm->applyFilter(DateFilterMode::yearMonth(2026, 10));
        }))
