@@ -361,8 +361,7 @@ int main(int argc, char **argv)
     StatsViewModel vm;
     vm.setContext(store->mainContext());
     vm.setNow([now] { return now; });
-    // As the screen wires it: every change of the snapshot asks for an update.
-    QObject::connect(store->snapshot(), &EarthquakeSnapshot::changed, &vm, &StatsViewModel::update);
+    // The view model follows its snapshot itself: every change of the rows asks for an update.
 
     // Computing: from asking to the published figures (the computation runs on a worker), and
     // the longest the main thread is held meanwhile, against the same computation on it.

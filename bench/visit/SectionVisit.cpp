@@ -88,7 +88,7 @@ bool showsContent(QObject *screen, const QString &section, bool storeEmpty)
     }
     if (section == u"stats") {
         auto *model = screen->property("viewModel").value<QObject *>();
-        return model && model->property("hasEvents").toBool() == !storeEmpty;
+        return model && model->property("loaded").toBool() && model->property("hasEvents").toBool() == !storeEmpty;
     }
     return false;
 }

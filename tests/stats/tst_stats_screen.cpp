@@ -13,6 +13,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "QuickItems.h"
@@ -28,12 +29,17 @@ const QStringList kSections = {"activitySection", "peaksSection", "distributionS
                                "depthSection"};
 
 struct Screen {
-    std::unique_ptr<ModelContainer> store = std::move(*ModelContainer::open({QString(), true}));
+    std::unique_ptr<ModelContainer> store;
     QQmlEngine engine;
     QQuickWindow window;
     QQuickItem *root = nullptr;
 
-    Screen() { engine.addImportPath(QStringLiteral("qrc:/")); }
+    // In memory, or on a file whose snapshot loads on a thread of its own as the application's.
+    explicit Screen(const QString &file = {})
+        : store(std::move(*ModelContainer::open({file, file.isEmpty()})))
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
     ~Screen() { close(); }
 
     void close()
@@ -50,18 +56,22 @@ struct Screen {
                                                                   std::nullopt, place, kNow));
     }
     bool save() { return bool(store->mainContext()->save()); }
+    QVariantMap properties() const
+    {
+        return {{QStringLiteral("context"), QVariant::fromValue(store->mainContext())},
+                {QStringLiteral("pinnedNow"), kNow}};
+    }
     bool show()
     {
         root = QuickItems::show(engine, window, QUrl(QStringLiteral("qrc:/Sismovantaquelorin/StatsView.qml")),
-                                {{QStringLiteral("context"), QVariant::fromValue(store->mainContext())},
-                                 {QStringLiteral("pinnedNow"), kNow}},
-                                QSize(900, 2400));  // tall enough to hold every section at once
+                                properties(), QSize(900, 2400));  // tall enough to hold every section at once
         return root && settled();
     }
+    StatsViewModel *viewModel() const { return root->property("viewModel").value<StatsViewModel *>(); }
     // The snapshot loaded and the figures computed (both off the main thread) and published.
     bool settled() const
     {
-        auto *vm = root->property("viewModel").value<StatsViewModel *>();
+        StatsViewModel *vm = viewModel();
         EarthquakeSnapshot *snapshot = store->snapshot();
         return QTest::qWaitFor([&] { return snapshot->isLoaded() && !snapshot->isBusy() && !vm->isComputing(); },
                                TestWait::bound);
@@ -112,6 +122,62 @@ private slots:
             QVERIFY2(s.shows(section), qPrintable(section));
         QCOMPARE(s.visibleCount("zoneRow"), 1);
         QCOMPARE(s.find("averageDepth")->property("text").toString(), QStringLiteral("10.0"));
+    }
+
+    // Events stored and the screen made before their figures are in: the empty state never
+    // shows, and the figures show once computed, never zeros before them. Whether the screen
+    // starts the snapshot's load, the load is under way when the screen is made, or only the
+    // computation is left.
+    void storedEventsNeverShowTheEmptyState_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("the screen starts the load") << QString();
+        QTest::newRow("the load under way") << QStringLiteral("loading");
+        QTest::newRow("loaded, figures to compute") << QStringLiteral("loaded");
+    }
+
+    void storedEventsNeverShowTheEmptyState()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("store.sqlite"));
+        const int stored = 300;
+        {
+            Screen writer(file);
+            for (int i = 0; i < stored; ++i)
+                writer.add(QStringLiteral("e%1").arg(i), 600 + i * 60, QStringLiteral("NE TENERIFE"));
+            QVERIFY(writer.save());
+        }
+        Screen s(file);
+        EarthquakeSnapshot *snapshot = s.store->snapshot();
+        if (before == u"loading")
+            snapshot->startLoading();
+        else if (before == u"loaded")
+            QVERIFY(snapshot->waitForLoaded());
+
+        QQmlComponent component(&s.engine, QUrl(QStringLiteral("qrc:/Sismovantaquelorin/StatsView.qml")));
+        s.root = qobject_cast<QQuickItem *>(component.createWithInitialProperties(s.properties()));
+        QVERIFY2(s.root, qPrintable(component.errorString()));
+        QVERIFY(before == u"loaded" || !snapshot->isLoaded());
+        QQuickItem *empty = QuickItems::find(s.root, QStringLiteral("emptyState"));
+        QQuickItem *content = QuickItems::find(s.root, QStringLiteral("statsContent"));
+        QVERIFY(empty && content);
+        bool emptyShown = empty->isVisible();
+        QObject::connect(empty, &QQuickItem::visibleChanged, empty, [&] { emptyShown |= empty->isVisible(); });
+        int countWhenShown = content->isVisible() ? s.viewModel()->countLast30d() : -1;
+        QObject::connect(content, &QQuickItem::visibleChanged, content, [&] {
+            if (content->isVisible() && countWhenShown < 0)
+                countWhenShown = s.viewModel()->countLast30d();
+        });
+
+        s.root->setParentItem(s.window.contentItem());
+        s.root->setSize(QSizeF(900, 2400));
+        s.window.resize(900, 2400);
+        s.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window, TestWait::bound));
+        QTRY_VERIFY_WITH_TIMEOUT(content->isVisible(), TestWait::bound);
+        QVERIFY(!emptyShown);
+        QCOMPARE(countWhenShown, stored);
     }
 
     void quietWeekShowsNoPeaks()

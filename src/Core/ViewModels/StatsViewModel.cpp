@@ -148,6 +148,11 @@ void StatsViewModel::publish(const EarthquakeSnapshot::DataPtr &data, const Figu
     emit topClustersChanged();
     m_depthStat = f.depthStat;
     emit depthStatChanged();
+    // Last, so that what binds to it sees every figure of this result.
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
 }
 
 QVariant StatsViewModel::peakLast24hValue() const { return optionalValue(m_peakLast24h); }

@@ -23,7 +23,8 @@ class QFutureWatcher;
 // figures announces every assignment, also of an equal value, once per published update and in
 // the order they are computed. An update asked for while one computes supersedes it. Each change
 // of the snapshot's rows updates. While the snapshot is not loaded yet an update starts its load
-// and publishes nothing: the screen keeps its empty state until the load's change notice. The figures keep the instant
+// and publishes nothing: until the first figures are published the model is not `loaded`, and
+// the screen shows neither figures nor its empty state. The figures keep the instant
 // of the last update: they do not age by themselves. While inactive (its screen hidden) it
 // neither polls nor computes: an update asked meanwhile is dropped, and becoming active updates.
 class StatsViewModel : public QObject {
@@ -31,6 +32,7 @@ class StatsViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(ModelContext *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(EarthquakeSnapshot *snapshot READ snapshot NOTIFY contextChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)         // figures published once
     Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY hasEventsChanged)  // in the last update
     // While on screen: the snapshot looks for other writers' changes every few seconds, and
     // updates compute.
@@ -64,6 +66,7 @@ public:
     QDateTime pinnedNow() const { return m_pinnedNow; }
     void setPinnedNow(const QDateTime &now);
 
+    bool isLoaded() const { return m_loaded; }
     bool hasEvents() const { return m_hasEvents; }
     int countLastHour() const { return m_countLastHour; }
     int countLast24h() const { return m_countLast24h; }
@@ -85,6 +88,7 @@ signals:
     void contextChanged();
     void activeChanged();
     void pinnedNowChanged();
+    void loadedChanged();
     void hasEventsChanged();
     void countLastHourChanged();
     void countLast24hChanged();
@@ -110,6 +114,7 @@ private:
     std::shared_ptr<StatsComputation::Scratch> m_scratch = std::make_shared<StatsComputation::Scratch>();
     bool m_superseded = false;
 
+    bool m_loaded = false;
     bool m_hasEvents = false;
     int m_countLastHour = 0;
     int m_countLast24h = 0;

@@ -35,7 +35,8 @@ NavigationStack {
         EmptyStateView {
             objectName: "emptyState"
             anchors.fill: parent
-            visible: !root.viewModel.hasEvents
+            // Only once figures say the store is empty: stored events never follow it.
+            visible: root.viewModel.loaded && !root.viewModel.hasEvents
             symbol: "chart.bar.xaxis"
             title: Localized.text("stats.empty.title", "Sin datos")
             description: Localized.text("stats.empty.description",
@@ -46,7 +47,7 @@ NavigationStack {
             id: scroller
             objectName: "statsContent"
             anchors.fill: parent
-            visible: root.viewModel.hasEvents
+            visible: root.viewModel.loaded && root.viewModel.hasEvents
             contentWidth: width
             contentHeight: sections.implicitHeight + 40
             boundsBehavior: Flickable.StopAtBounds
