@@ -79,10 +79,15 @@ ListView {
         _focusBack = activeFocus
         return _focusBack
     }
-    // Taking the focus brings the kept event back; with no rows yet, their arrival does.
+    // Taking the focus brings the kept event back; with no rows yet, their arrival does. Once
+    // the stack has given its page the focus: a pop without transition does so after this call.
     function restoreFocus() {
+        if (_focusBack)
+            Qt.callLater(_takeFocusBack)
+    }
+    function _takeFocusBack() {
         if (!_focusBack)
-            return
+            return  // forgotten meanwhile
         _focusBack = false
         forceActiveFocus(Qt.OtherFocusReason)
         _bringBackKept()
