@@ -1,6 +1,7 @@
 // The main window with the keyboard alone, offscreen: from the window's first focus to an
-// event's detail and back, in the latest events and in the history; Escape leaves a detail and
-// closes the settings window, the information sheet and the history's filter sheet.
+// event's detail and back, in the latest events and in the history, with the current row that of
+// its event while rows move; Escape leaves a detail and closes the settings window, the
+// information sheet and the history's filter sheet.
 // Runs on a store and settings in a temporary folder, with a catalogue address that refuses.
 #include "Desktop/NavigationState.h"
 #include "Desktop/WindowScenes.h"
