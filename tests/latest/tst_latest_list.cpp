@@ -302,6 +302,43 @@ private slots:
             QCOMPARE(inHistory, latest);
     }
 
+    // Both lists find the row of a kept event, or of the one now in its place, in the store's
+    // order: newest first, equal dates by eventID, the greater first.
+    void bothListsFindAnEventsRow_data()
+    {
+        QTest::addColumn<QString>("eventID");
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<int>("row");
+        // Listed: a (60 s ago), c and b (120 s), d (300 s).
+        QTest::newRow("listed") << "d" << qint64(300) << 3;
+        QTest::newRow("listed, among equal dates") << "b" << qint64(120) << 2;
+        QTest::newRow("gone, between two rows") << "x" << qint64(200) << 3;
+        QTest::newRow("gone, among equal dates") << "bb" << qint64(120) << 2;
+        QTest::newRow("gone, newer than every row") << "z" << qint64(10) << 0;
+        QTest::newRow("gone, older than every row") << "y" << qint64(900) << 3;
+    }
+    void bothListsFindAnEventsRow()
+    {
+        QFETCH(QString, eventID);
+        QFETCH(qint64, secondsAgo);
+        QFETCH(int, row);
+        Fixture f;
+        HistoricoListModel history;
+        const QDateTime date = kNow.addSecs(-secondsAgo);
+        QCOMPARE(f.model.rowOfEvent(eventID, date), -1);
+        QCOMPARE(history.rowOfEvent(eventID, date), -1);
+        f.add(QStringLiteral("b"), 120);
+        f.add(QStringLiteral("d"), 300);
+        f.add(QStringLiteral("c"), 120);
+        f.add(QStringLiteral("a"), 60);
+        QList<HistoricoRow> rows;
+        for (const EarthquakePtr &e : f.model.filteredEarthquakes())
+            rows.append({e, QString(), QString()});
+        history.resetRows(rows);
+        QCOMPARE(f.model.rowOfEvent(eventID, date), row);
+        QCOMPARE(history.rowOfEvent(eventID, date), row);
+    }
+
     void catalogueTextStaysAsData()
     {
         Fixture f;

@@ -1,6 +1,7 @@
 // The main window with the keyboard alone, offscreen: from the window's first focus to an
-// event's detail and back, in the latest events and in the history; Escape leaves a detail and
-// closes the settings window, the information sheet and the history's filter sheet.
+// event's detail and back, in the latest events and in the history, with the current row that of
+// its event while rows move; Escape leaves a detail and closes the settings window, the
+// information sheet and the history's filter sheet.
 // Runs on a store and settings in a temporary folder, with a catalogue address that refuses.
 #include "Desktop/NavigationState.h"
 #include "Desktop/WindowScenes.h"
@@ -48,6 +49,29 @@ QQuickItem *focusedRow(QQuickWindow *window, QQuickItem *list)
     return nullptr;
 }
 
+QString eventIdOf(QQuickItem *row) { return row ? qvariant_cast<EarthquakeItem>(row->property("earthquake")).eventID() : QString(); }
+
+// The whole row lies within the list's frame.
+bool inView(QQuickItem *list, QQuickItem *row)
+{
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    return shown.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+}
+
+// Two events newer than any stored, saved from the main context; their identifiers are new
+// at each call.
+void saveTwoNewerEvents()
+{
+    static int saved = 0;
+    ModelContext *context = PersistenceController::shared().container()->mainContext();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 2; ++i, ++saved)
+        context->insert(std::make_shared<Earthquake>(QStringLiteral("newer-%1").arg(saved), now.addSecs(-i), 28.0, -16.0,
+                                                     10, 2.0, QStringLiteral("mbLg"), std::nullopt,
+                                                     QStringLiteral("NEWER PLACE %1").arg(saved)));
+    QVERIFY(context->save());
+}
+
 }  // namespace
 
 class TestKeyboard : public QObject {
@@ -61,6 +85,8 @@ private slots:
     void toTheFourthRowAndBack();
     void escapeCloses_data();
     void escapeCloses();
+    void theCurrentRowIsItsEvent_data();
+    void theCurrentRowIsItsEvent();
 
 private:
     QQuickWindow *openMainWindow();
@@ -247,6 +273,94 @@ void TestKeyboard::escapeCloses()
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), TestWait::bound);
     QCOMPARE(screen(window)->property("depth").toInt(), 1);
+}
+
+void TestKeyboard::theCurrentRowIsItsEvent_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");        // moved to with Down from the first row
+    QTest::addColumn<bool>("open");      // its detail opened by the keys and closed with Escape
+    QTest::addColumn<bool>("saveNewer"); // two newer events saved meanwhile
+    QTest::newRow("history, 26th row opened and closed") << "historico" << "historicoList" << 25 << true << false;
+    QTest::newRow("history, newer events saved during a detail") << "historico" << "historicoList" << 25 << true << true;
+    QTest::newRow("latest events, newer events saved during a detail") << "sismos" << "earthquakeList" << 5 << true << true;
+    // The history reads no save while it shows; the latest list reads each one.
+    QTest::newRow("latest events, newer events saved on a focused row") << "sismos" << "earthquakeList" << 5 << false << true;
+}
+
+// The row the keys made current stays that of its event, and in view, whatever moves the rows:
+// the history's reload on the return from a detail, newer events stored above it.
+void TestKeyboard::theCurrentRowIsItsEvent()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(bool, open);
+    QFETCH(bool, saveNewer);
+    QQuickWindow *window = openMainWindow();
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(1100, 720));
+    QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem(), TestWait::bound);
+    if (section == QLatin1String("historico"))
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(NavigationState::shared()->sidebarSelectionRaw(), section);
+    QQuickItem *view = nullptr;
+    QVERIFY(waitFor([&] { return (view = find(window, list)) && view->isVisible() && view->property("count").toInt() > row; }));
+
+    QQuickItem *current = nullptr;
+    for (int i = 0; i < 20 && !(current = focusedRow(window, view)); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(current);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(window, Qt::Key_Down);
+    current = focusedRow(window, view);
+    QVERIFY(current);
+    QCOMPARE(current->property("index").toInt(), row);
+    QTRY_VERIFY_WITH_TIMEOUT(inView(view, current), TestWait::bound);
+    const QString kept = eventIdOf(current);
+    const int countBefore = view->property("count").toInt();
+
+    QObject *stack = screen(window);
+    if (open) {
+        QTest::keyClick(window, section == QLatin1String("historico") ? Qt::Key_Space : Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->property("depth").toInt(), 2, TestWait::bound);
+        auto *detail = stack->property("currentItem").value<QObject *>();
+        QCOMPARE(qvariant_cast<EarthquakeItem>(detail->property("earthquake")).eventID(), kept);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->property("isOnTop").toBool(), TestWait::bound);
+    }
+    if (saveNewer) {
+        saveTwoNewerEvents();
+        if (QTest::currentTestFailed())
+            return;
+        if (section == QLatin1String("sismos"))  // read at once, under the detail too
+            QTRY_COMPARE_WITH_TIMEOUT(view->property("count").toInt(), countBefore + 2, TestWait::bound);
+    }
+    if (open) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->property("depth").toInt(), 1, TestWait::bound);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), TestWait::bound);  // the list page is back
+        // The history reads its first page again as the list shows.
+        if (QObject *viewModel = stack->property("viewModel").value<QObject *>())
+            QTRY_VERIFY_WITH_TIMEOUT(!viewModel->property("isLoading").toBool(), TestWait::bound);
+    }
+
+    const int expected = row + (saveNewer ? 2 : 0);
+    QTRY_VERIFY2_WITH_TIMEOUT((current = focusedRow(window, view)) && eventIdOf(current) == kept,
+                              qPrintable(QStringLiteral("the focus is on %1, not on %2")
+                                             .arg(AccessibleTree::describe(window->activeFocusItem()), kept)),
+                              TestWait::bound);
+    QCOMPARE(current->property("index").toInt(), expected);
+    QCOMPARE(view->property("currentIndex").toInt(), expected);
+    QTRY_VERIFY2_WITH_TIMEOUT(inView(view, current),
+                              qPrintable(QStringLiteral("row %1 out of view: y %2, contentY %3")
+                                             .arg(expected).arg(current->y()).arg(view->property("contentY").toReal())),
+                              TestWait::bound);
+    // And the keys go on from there.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT((current = focusedRow(window, view)) && current->property("index").toInt() == expected + 1,
+                             TestWait::bound);
+    QTRY_VERIFY_WITH_TIMEOUT(inView(view, current), TestWait::bound);
 }
 
 int main(int argc, char *argv[])

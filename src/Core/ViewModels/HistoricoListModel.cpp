@@ -1,6 +1,7 @@
 #include "HistoricoListModel.h"
 
 #include "ViewModels/EarthquakeRowRoles.h"
+#include "ViewModels/EventRowLookup.h"
 
 HistoricoListModel::HistoricoListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -26,6 +27,11 @@ void HistoricoListModel::appendRows(const QList<HistoricoRow> &rows)
     m_rows.append(rows);
     endInsertRows();
     emit countChanged();
+}
+
+int HistoricoListModel::rowOfEvent(const QString &eventID, const QDateTime &date) const
+{
+    return rowInPlaceOf(eventID, date, count(), [this](int row) -> const Earthquake & { return *m_rows.at(row).earthquake; });
 }
 
 int HistoricoListModel::rowCount(const QModelIndex &parent) const

@@ -21,6 +21,8 @@ public:
     void appendRows(const QList<HistoricoRow> &rows);
     const QList<HistoricoRow> &rows() const { return m_rows; }
     int count() const { return int(m_rows.size()); }
+    // The row of the event, or of the one now in its place (EventRowLookup.h); -1 with no rows.
+    Q_INVOKABLE int rowOfEvent(const QString &eventID, const QDateTime &date) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -8,6 +8,7 @@
 #include "Platform/PoolRelease.h"
 #include "ViewModels/EarthquakeRowRoles.h"
 #include "ViewModels/EarthquakeListViewModel.h"
+#include "ViewModels/EventRowLookup.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -259,6 +260,12 @@ EarthquakeList LatestEarthquakesModel::filteredEarthquakes() const
     for (const Row &r : m_rows)
         out.append(m_all.at(r.entry).earthquake);
     return out;
+}
+
+int LatestEarthquakesModel::rowOfEvent(const QString &eventID, const QDateTime &date) const
+{
+    return rowInPlaceOf(eventID, date, int(m_rows.size()),
+                        [this](int row) -> const Earthquake & { return *m_all.at(m_rows.at(row).entry).earthquake; });
 }
 
 QString LatestEarthquakesModel::sectionTitle(const QString &id, const QDateTime &now, const QLocale &locale)

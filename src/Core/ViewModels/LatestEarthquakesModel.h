@@ -56,6 +56,8 @@ public:
     QStringList sectionIds() const;
     QList<Section> sections() const;
     EarthquakeList filteredEarthquakes() const;
+    // The row of the event, or of the one now in its place (EventRowLookup.h); -1 with no rows.
+    Q_INVOKABLE int rowOfEvent(const QString &eventID, const QDateTime &date) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -3,7 +3,10 @@ import QtQuick.Controls
 
 // A list of events in sections, newest first: the latest events and the history. It is one
 // stop of the Tab chain, where its current row holds the focus: Up and Down move that row and
-// keep it in view, Return, Enter or Space opens it (as a click does).
+// keep it in view, Return, Enter or Space opens it (as a click does). The current row is kept
+// as its event, not its position: while the list has the focus, rows stored above it, a reload
+// or a new page make that event current again (or the row now in its place when it is gone;
+// the model's rowOfEvent() finds it).
 ListView {
     id: list
 
@@ -14,13 +17,10 @@ ListView {
     topMargin: 6
     bottomMargin: 10
     activeFocusOnTab: true
-    // The view follows the current row only while the keys move it: a model reset that makes a
-    // row current must leave the list where it is (at the top, its first heading in view).
+    // The view follows the current row only while the keys move it, or when it brings back the
+    // kept event: a model reset must otherwise leave the list where it is (at the top, its
+    // first heading in view).
     highlightFollowsCurrentItem: false
-    onCurrentIndexChanged: {
-        if (activeFocus && currentIndex >= 0)
-            positionViewAtIndex(currentIndex, ListView.Contain)
-    }
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     section.property: "sectionTitle"
@@ -38,42 +38,92 @@ ListView {
         onOpened: earthquake => list.openRequested(earthquake)
     }
 
+    // The event of the row the keys or a click made current (an earthquakeItem), null before any.
+    property var _keptEvent: null
     // An event's detail opened from the keys takes the focus; once it is closed the list has it
-    // back, on the row that was current where the list still holds that row.
+    // back, on the kept event's row.
     property bool _focusBack: false
-    property int _rowBack: -1
+
+    function _keepCurrent() {
+        _keptEvent = currentItem ? currentItem.earthquake : null
+    }
+    // Makes the kept event's row (or the one now in its place) current and brings it into view.
+    function _bringBackKept() {
+        if (!_keptEvent || !model || count === 0)
+            return false
+        const row = model.rowOfEvent(_keptEvent.eventID, _keptEvent.date)
+        if (row < 0)
+            return false
+        currentIndex = row
+        positionViewAtIndex(row, ListView.Contain)
+        return true
+    }
+    // Only while the list has the focus (also while it waits, hidden, for the history's first
+    // page after a detail): a list the pointer scrolled stays where it is.
+    function _rowsChanged() {
+        if (activeFocus)
+            _bringBackKept()
+    }
+    // Once the view has taken the change in; several in one turn bring the row back once.
+    Connections {
+        target: list.model
+        function onModelReset() { Qt.callLater(list._rowsChanged) }
+        function onRowsInserted() { Qt.callLater(list._rowsChanged) }
+        function onRowsRemoved() { Qt.callLater(list._rowsChanged) }
+        function onLayoutChanged() { Qt.callLater(list._rowsChanged) }
+    }
+
     // Whether the list had the focus: the detail then takes it.
     function rememberFocus() {
+        _keepCurrent()  // a click makes its row current too
         _focusBack = activeFocus
-        _rowBack = currentIndex
         return _focusBack
     }
+    // Taking the focus brings the kept event back; with no rows yet, their arrival does. Once
+    // the stack has given its page the focus: a pop without transition does so after this call.
     function restoreFocus() {
-        if (_rowBack >= 0 && _rowBack < count)
-            currentIndex = _rowBack
         if (_focusBack)
-            forceActiveFocus(Qt.OtherFocusReason)
-        forgetFocus()
+            Qt.callLater(_takeFocusBack)
+    }
+    function _takeFocusBack() {
+        if (!_focusBack)
+            return  // forgotten meanwhile
+        _focusBack = false
+        forceActiveFocus(Qt.OtherFocusReason)
+        _bringBackKept()
     }
     function forgetFocus() {
         _focusBack = false
-        _rowBack = -1
+        _keptEvent = null
     }
 
     function openCurrent() {
         if (currentItem)
             openRequested(currentItem.earthquake)
     }
+    // At either end the key goes on to the view, as it would without these handlers.
+    function moveCurrent(step, event) {
+        const row = currentIndex + step
+        event.accepted = row >= 0 && row < count
+        if (!event.accepted)
+            return
+        currentIndex = row
+        positionViewAtIndex(row, ListView.Contain)
+        _keepCurrent()
+    }
+    Keys.onUpPressed: event => moveCurrent(-1, event)
+    Keys.onDownPressed: event => moveCurrent(1, event)
     Keys.onReturnPressed: openCurrent()
     Keys.onEnterPressed: openCurrent()
     Keys.onSpacePressed: openCurrent()
-    // Reached by Tab: the first row is current when none is (a reloaded model leaves none),
-    // and after a scroll with the pointer the current row comes into view.
+    // Reached by Tab: the kept event's row, else the first row, is current, and after a scroll
+    // with the pointer it comes into view.
     onActiveFocusChanged: {
-        if (!activeFocus || count === 0)
+        if (!activeFocus || count === 0 || _bringBackKept())
             return
         if (currentIndex < 0)
             currentIndex = 0
         positionViewAtIndex(currentIndex, ListView.Contain)
+        _keepCurrent()
     }
 }

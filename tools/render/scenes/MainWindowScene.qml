@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Sismovantaquelorin
 import Sismovantaquelorin.Core
 import Sismovantaquelorin.Desktop
@@ -21,6 +22,25 @@ Rectangle {
     property bool filterSheet: false  // the history's
 
     color: Theme.background
+
+    // The detail on top closed as Escape closes it, once it has come in (a render drives the
+    // keys up to it); at once, as a frame with the detail's map takes seconds offscreen.
+    function closeDetail() {
+        closing.start()
+    }
+    Timer {
+        id: closing
+        interval: 50
+        repeat: true
+        onTriggered: {
+            const stack = mainView.detailItem
+            if (stack.busy)
+                return
+            stop()
+            if (stack.depth > 1)
+                stack.pop(null, T.StackView.Immediate)
+        }
+    }
 
     Component.onCompleted: {
         if (dark !== undefined)

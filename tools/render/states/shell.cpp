@@ -6,9 +6,14 @@
 #include "Persistence/ModelContainer.h"
 #include "Persistence/ModelContext.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(Sismovantaquelorin_DesktopPlugin)
 
@@ -47,7 +52,8 @@ void isolate(QQmlEngine &engine, QVariantMap &properties)
 }
 
 // Light and dark; the scene also sets the appearance itself, before its first frame.
-bool addWindow(const QString &name, QSize size, QVariantMap properties, int settleMs = 400)
+bool addWindow(const QString &name, QSize size, QVariantMap properties, int settleMs = 400,
+               std::function<void(QObject *)> ready = {})
 {
     const QUrl scene(QStringLiteral("qrc:/render/scenes/MainWindowScene.qml"));
     bool ok = true;
@@ -55,9 +61,38 @@ bool addWindow(const QString &name, QSize size, QVariantMap properties, int sett
         QVariantMap p = properties;
         p.insert(QStringLiteral("dark"), dark);
         ok = ok && RenderRegistry::add({name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")), scene, size,
-                                        dark, p, isolate, {}, settleMs});
+                                        dark, p, isolate, ready, settleMs});
     }
     return ok;
+}
+
+void pressKey(QQuickWindow *window, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// The keyboard's way to a far row and back, once the list is shown: the list takes the focus
+// (as Tab gives it), Down to the 26th row, Space opens its detail, which is then closed.
+std::function<void(QObject *)> farRowOpenedAndClosed(const QString &list)
+{
+    return [list](QObject *root) {
+        QTimer::singleShot(400, root, [root, list] {
+            auto *scene = qobject_cast<QQuickItem *>(root);
+            auto *view = root->findChild<QQuickItem *>(list);
+            if (!scene || !scene->window() || !view) {
+                qWarning("shell render: no %s shown", qPrintable(list));
+                return;
+            }
+            view->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 25; ++i)
+                pressKey(scene->window(), Qt::Key_Down);
+            pressKey(scene->window(), Qt::Key_Space);
+            QTimer::singleShot(600, root, [root] { QMetaObject::invokeMethod(root, "closeDetail"); });
+        });
+    };
 }
 
 bool registerAll()
@@ -88,6 +123,13 @@ bool registerAll()
                           {QStringLiteral("filterPopover"), true},
                           {QStringLiteral("shrinkTo"), QSizeF(700, 500)}},
                          1500);
+    // Back from the 26th row's detail: that row current, focused and in view.
+    ok = ok && addWindow(QStringLiteral("shell-keyboard-return-sismos"), large,
+                         {{QStringLiteral("section"), QStringLiteral("sismos")}}, 6000,
+                         farRowOpenedAndClosed(QStringLiteral("earthquakeList")));
+    ok = ok && addWindow(QStringLiteral("shell-keyboard-return-historico"), large,
+                         {{QStringLiteral("section"), QStringLiteral("historico")}}, 6000,
+                         farRowOpenedAndClosed(QStringLiteral("historicoList")));
     ok = ok && addWindow(QStringLiteral("shell-small-sismos"), small, {{QStringLiteral("section"), QStringLiteral("sismos")}});
     ok = ok && addWindow(QStringLiteral("shell-small-mapa"), small, {{QStringLiteral("section"), QStringLiteral("mapa")}});
     ok = ok && addWindow(QStringLiteral("shell-small-sidebar-hidden"), small,
