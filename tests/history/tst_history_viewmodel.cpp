@@ -117,14 +117,6 @@ public:
             return Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")};
         return ModelContext::fetchCount(d);
     }
-    void fetchCountInBackground(const FetchDescriptor &d, QObject *receiver, CountCompletion done) override
-    {
-        if (!failCount)
-            return ModelContext::fetchCountInBackground(d, receiver, std::move(done));
-        QMetaObject::invokeMethod(receiver, [done = std::move(done)] {
-            done(Error{Error::Domain::Store, 1, QStringLiteral("disk I/O error")});
-        }, Qt::QueuedConnection);
-    }
     void fetchCountedPageInBackground(const FetchDescriptor &d, QObject *receiver, CountedPageCompletion done) override
     {
         ModelContext::fetchCountedPageInBackground(d, receiver, [this, done = std::move(done)](CountedPage read) {

@@ -87,6 +87,7 @@ private slots:
     void escapeCloses();
     void theCurrentRowIsItsEvent_data();
     void theCurrentRowIsItsEvent();
+    void aPageLoadedByAClickStaysInView();
 
 private:
     QQuickWindow *openMainWindow();
@@ -361,6 +362,44 @@ void TestKeyboard::theCurrentRowIsItsEvent()
     QTRY_VERIFY_WITH_TIMEOUT((current = focusedRow(window, view)) && current->property("index").toInt() == expected + 1,
                              TestWait::bound);
     QTRY_VERIFY_WITH_TIMEOUT(inView(view, current), TestWait::bound);
+}
+
+// A page appended after the current row moves nothing of it: the list stays where the pointer
+// scrolled it and clicked "Cargar más", over the page that came, not back at the current row.
+void TestKeyboard::aPageLoadedByAClickStaysInView()
+{
+    QQuickWindow *window = openMainWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem(), TestWait::bound);
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem *view = nullptr;
+    QVERIFY(waitFor([&] { return (view = find(window, QStringLiteral("historicoList"))) && view->isVisible()
+                                 && view->property("count").toInt() > 2; }));
+    QQuickItem *current = nullptr;
+    for (int i = 0; i < 20 && !(current = focusedRow(window, view)); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(current);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    const QString kept = eventIdOf(focusedRow(window, view));
+    QVERIFY(!kept.isEmpty());
+
+    // To the end with the pointer (the keys' focus stays on the list), and a click on the button.
+    QMetaObject::invokeMethod(view, "positionViewAtEnd");
+    QQuickItem *button = nullptr;
+    QVERIFY(waitFor([&] { return (button = find(window, QStringLiteral("loadMoreButton"))) && button->isVisible()
+                                 && button->isEnabled() && inView(view, button); }));
+    const int countBefore = view->property("count").toInt();
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("count").toInt() > countBefore, TestWait::bound);
+
+    // A few turns for what the change would have moved.
+    QTest::qWait(100);
+    QQuickItem *firstOfPage = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstOfPage), Q_ARG(int, countBefore)));
+    QVERIFY2(firstOfPage && inView(view, firstOfPage),
+             qPrintable(QStringLiteral("the new page is out of view: contentY %1").arg(view->property("contentY").toReal())));
+    QCOMPARE(eventIdOf(focusedRow(window, view)), kept);
 }
 
 int main(int argc, char *argv[])

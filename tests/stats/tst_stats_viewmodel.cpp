@@ -270,6 +270,30 @@ private slots:
         QVERIFY(vm.hasEvents());
     }
 
+    // A snapshot that cannot be read is read as an empty store, as every failed read is: the
+    // screen gets its empty state rather than nothing at all, and its figures on a later visit.
+    void aFailedLoadReadsAsNoEvents()
+    {
+        auto store = storeOf(readFixture(QStringLiteral("full")), QDateTime::currentDateTimeUtc());
+        QVERIFY(store);
+        const auto exec = [&](const char *sql) { return QSqlQuery(store->container->database()).exec(QString::fromUtf8(sql)); };
+        QVERIFY(exec("ALTER TABLE Earthquake RENAME TO Hidden"));
+        StatsViewModel vm;
+        vm.setContext(store->container->mainContext());
+        vm.update();
+        QVERIFY(QTest::qWaitFor([&] { return !vm.snapshot()->isBusy(); }, TestWait::bound));
+        QVERIFY(!vm.snapshot()->isLoaded());
+        QVERIFY(vm.isLoaded());
+        QVERIFY(!vm.hasEvents());
+
+        QVERIFY(exec("ALTER TABLE Hidden RENAME TO Earthquake"));
+        vm.setActive(false);
+        QSignalSpy last(&vm, &StatsViewModel::depthStatChanged);
+        vm.setActive(true);
+        QVERIFY(last.wait(TestWait::bound));
+        QVERIFY(vm.hasEvents());
+    }
+
     // Another program deletes the strongest event, or rewrites it in place: the peaks follow
     // the store, never "none" while events remain.
     void peaksFollowAnotherProgram_data()

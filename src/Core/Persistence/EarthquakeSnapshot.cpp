@@ -244,6 +244,8 @@ void EarthquakeSnapshot::finish(int serial)
         emit loadedChanged();
     if (result.data || wasLoaded != isLoaded())
         emit changed();
+    else if (result.failed && m_runningLoads && !isLoaded())
+        emit loadFailed();
     startNext();
     if (!m_running)
         checkForChanges();  // whatever was committed while it read

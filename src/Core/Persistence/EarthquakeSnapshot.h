@@ -113,6 +113,8 @@ signals:
     void loadedChanged();
     // After each change of the rows: a load, a merge, a reload.
     void changed();
+    // A load found nothing it could read: still unloaded, and the next startLoading() tries again.
+    void loadFailed();
 
 private:
     struct Job;

@@ -159,21 +159,6 @@ void ModelContext::handOverCount(Result result, const Completion &finish)
     finish(std::move(result));
 }
 
-void ModelContext::fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done)
-{
-    if (!m_container)
-        return failLater(receiver, std::move(done));
-    m_container->writer()->run<Expected<qint64>>(
-        [descriptor](QSqlDatabase &db) {
-            return db.isOpen() ? EarthquakeTable::count(db, descriptor) : Expected<qint64>(storeError(db.lastError()));
-        },
-        [self = QPointer<ModelContext>(this), finish = guarded(receiver, std::move(done))](Expected<qint64> counted) {
-            if (self)
-                return self->handOverCount(std::move(counted), finish);
-            finish(std::move(counted));
-        });
-}
-
 void ModelContext::fetchCountedPageInBackground(const FetchDescriptor &page, QObject *receiver,
                                                 CountedPageCompletion done)
 {

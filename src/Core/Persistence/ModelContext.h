@@ -24,7 +24,6 @@ class ModelContext : public QObject {
     QML_UNCREATABLE("A context belongs to its store")
 public:
     using FetchCompletion = std::function<void(Expected<EarthquakeList>)>;
-    using CountCompletion = std::function<void(Expected<qint64>)>;
     using CountedPageCompletion = std::function<void(CountedPage)>;
 
     explicit ModelContext(ModelContainer *container, QObject *parent = nullptr);
@@ -66,8 +65,6 @@ public:
     // The fetch, read on the writer thread after the writes handed over before it; `done` runs
     // on this thread while `receiver` lives.
     virtual void fetchInBackground(const FetchDescriptor &descriptor, QObject *receiver, FetchCompletion done);
-    // The count, read there the same way.
-    virtual void fetchCountInBackground(const FetchDescriptor &descriptor, QObject *receiver, CountCompletion done);
 
     // The page and the count of every row its date bounds match, read there the same way, in one
     // read of the store, so that the two always agree.

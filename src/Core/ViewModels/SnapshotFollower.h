@@ -27,10 +27,13 @@ public:
 signals:
     // The followed snapshot's rows changed: a load, a merge or a reload.
     void rowsChanged();
+    // The followed snapshot could not be loaded.
+    void loadFailed();
 
 private:
     QPointer<ModelContext> m_context;
     QPointer<EarthquakeSnapshot> m_snapshot;
     QMetaObject::Connection m_changes;
+    QMetaObject::Connection m_failures;
     bool m_active = true;
 };

@@ -33,6 +33,12 @@ StatsViewModel::StatsViewModel(QObject *parent)
     : QObject(parent)
 {
     connect(&m_follower, &SnapshotFollower::rowsChanged, this, &StatsViewModel::update);
+    // A store that cannot be read reads as empty: without first figures the screen would show
+    // nothing at all, neither figures nor its empty state.
+    connect(&m_follower, &SnapshotFollower::loadFailed, this, [this] {
+        if (!m_loaded && isActive() && !m_computing)
+            publish(nullptr, {});
+    });
 }
 
 // A computation still running reads only its own share of the snapshot's data; its watcher,

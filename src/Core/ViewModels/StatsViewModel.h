@@ -24,7 +24,8 @@ class QFutureWatcher;
 // the order they are computed. An update asked for while one computes supersedes it. Each change
 // of the snapshot's rows updates. While the snapshot is not loaded yet an update starts its load
 // and publishes nothing: until the first figures are published the model is not `loaded`, and
-// the screen shows neither figures nor its empty state. The figures keep the instant
+// the screen shows neither figures nor its empty state (a load that fails publishes the figures
+// of no events, as any failed read). The figures keep the instant
 // of the last update: they do not age by themselves. While inactive (its screen hidden) it
 // neither polls nor computes: an update asked meanwhile is dropped, and becoming active updates.
 class StatsViewModel : public QObject {

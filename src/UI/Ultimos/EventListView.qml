@@ -64,12 +64,17 @@ ListView {
         if (activeFocus)
             _bringBackKept()
     }
+    function _movesCurrent(first) {
+        return currentIndex < 0 || first <= currentIndex
+    }
     // Once the view has taken the change in; several in one turn bring the row back once.
     Connections {
         target: list.model
         function onModelReset() { Qt.callLater(list._rowsChanged) }
-        function onRowsInserted() { Qt.callLater(list._rowsChanged) }
-        function onRowsRemoved() { Qt.callLater(list._rowsChanged) }
+        // Rows after the current one (a new page) move nothing of it: the list stays where
+        // the pointer left it.
+        function onRowsInserted(parent, first) { if (list._movesCurrent(first)) Qt.callLater(list._rowsChanged) }
+        function onRowsRemoved(parent, first) { if (list._movesCurrent(first)) Qt.callLater(list._rowsChanged) }
         function onLayoutChanged() { Qt.callLater(list._rowsChanged) }
     }
 
