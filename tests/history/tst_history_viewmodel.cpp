@@ -488,8 +488,8 @@ private slots:
 
     void firstPageFollowsTheCountOfTheNewestLoad()
     {
-        // The count is read on the store's thread: the call returns with the list emptied and
-        // loading; a load asked for before it has come replaces it, and the list is published
+        // The count and the first page are read on the store's thread: the call returns loading,
+        // with the rows it had; a load asked for before it has come replaces it, and the list is published
         // whole, count and page, before loading ends.
         Store s;
         for (int i = 0; i < 60; ++i)
