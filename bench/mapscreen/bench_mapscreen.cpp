@@ -376,6 +376,10 @@ void newBatchFrames(Bare &bare, const MarkerSet &all)
 void titlesPanAndZoom(Screen &screen, GeoMap *map, MarkerLayer *layer)
 {
     FrameStats pans[2], zooms[2];
+    // once unmeasured first: the first zoom levels' glyphs and textures are made only once
+    map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
+    waitFor([&] { return layer->isBatchCurrent(); });
+    zoom(screen, map, layer, false);
     for (int without = 0; without < 2; ++without) {
         layer->setTitlesEnabled(without == 0);
         map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
