@@ -12,6 +12,8 @@
 //                                   median of the frames between them.
 //   map_zoom_rebuild 100000markers  slowest frame of a zoom; baseline: each zoom step waiting for
 //                                   its rebuilt batch before the frame (the rebuild inside it).
+//   map_titles_pan 100000markers    slowest frame of a pan with the markers' titles; baseline: the
+//   map_titles_zoom 100000markers   same with the titles switched off (the medians on a comment).
 // The windows measured alone are measured while the screen's window, which animates without
 // pause, is hidden.
 // Under a headless run it starts itself again under Xvfb, so the scene graph renders with
@@ -370,6 +372,37 @@ void newBatchFrames(Bare &bare, const MarkerSet &all)
     std::fflush(stdout);
 }
 
+// The screen's pan and zoom with the titles beneath the markers, and without them.
+void titlesPanAndZoom(Screen &screen, GeoMap *map, MarkerLayer *layer)
+{
+    FrameStats pans[2], zooms[2];
+    // once unmeasured first: the first zoom levels' glyphs and textures are made only once
+    map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
+    waitFor([&] { return layer->isBatchCurrent(); });
+    zoom(screen, map, layer, false);
+    for (int without = 0; without < 2; ++without) {
+        layer->setTitlesEnabled(without == 0);
+        map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
+        waitFor([&] { return layer->isBatchCurrent(); });
+        pans[without] = pan(screen, map);
+        map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
+        waitFor([&] { return layer->isBatchCurrent(); });
+        zooms[without] = zoom(screen, map, layer, false);
+    }
+    layer->setTitlesEnabled(true);
+    map->fitRegion(QGeoCoordinate(28.3, -16.0), 3.0, 5.0);
+    waitFor([&] { return layer->isBatchCurrent(); });
+    std::printf("bench map_titles_pan 100000markers ours_ms=%.1f no_titles_ms=%.1f ratio=%.2f\n", pans[0].worst,
+                pans[1].worst, pans[1].worst / pans[0].worst);
+    std::printf("# map_titles_pan: median frame %.2f ms with titles, %.2f ms without; %zu titles shown at rest\n",
+                pans[0].median, pans[1].median, size_t(layer->shownTitles().size()));
+    std::printf("bench map_titles_zoom 100000markers ours_ms=%.1f no_titles_ms=%.1f ratio=%.2f\n", zooms[0].worst,
+                zooms[1].worst, zooms[1].worst / zooms[0].worst);
+    std::printf("# map_titles_zoom: median frame %.2f ms with titles, %.2f ms without; target for the slowest 33 ms\n",
+                zooms[0].median, zooms[1].median);
+    std::fflush(stdout);
+}
+
 void panAndZoom()
 {
     Store store(100000);
@@ -422,6 +455,7 @@ void panAndZoom()
     waitFor([&] { return screen.window.isExposed(); });
     for (int i = 0; i < 10; ++i)
         screen.frame([] {});
+    titlesPanAndZoom(screen, map, layer);
     const FrameStats async = zoom(screen, map, layer, false);
     const FrameStats sync = zoom(screen, map, layer, true);
     std::printf("bench map_zoom_rebuild 100000markers ours_ms=%.1f synchronous_rebuild_ms=%.1f ratio=%.2f\n", async.worst,

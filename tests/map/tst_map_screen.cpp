@@ -125,6 +125,38 @@ struct Screen {
         return map()->mapToScene(map()->fromCoordinate(QGeoCoordinate(latitude, longitude)));
     }
     QGeoCoordinate coordinateAt(const QPointF &scene) const { return map()->toCoordinate(map()->mapFromScene(scene)); }
+    // The titles drawn on the map, sorted.
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const GeoMap::ShownTitle &t : map()->shownTitles())
+            out.append(t.text);
+        out.sort();
+        return out;
+    }
+    bool titlesBeneathTheirMarkers() const
+    {
+        const auto titles = map()->shownTitles();
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            const GeoMap::ShownTitle &t = titles[i];
+            if (t.rect.top() < t.marker.bottom() || std::abs(t.rect.center().x() - t.marker.center().x()) > 1)
+                return false;
+            for (qsizetype j = i + 1; j < titles.size(); ++j) {
+                if (t.rect.intersects(titles[j].rect))
+                    return false;
+            }
+        }
+        return true;
+    }
+    // Selects the event with this identifier, as a tap on its marker would.
+    void select(const QString &eventID)
+    {
+        for (qint64 row : model()->shownRows()) {
+            const EarthquakeItem item = model()->earthquakeFor(QString::number(row));
+            if (item.eventID() == eventID)
+                viewModel()->setSelectedEarthquake(item);
+        }
+    }
     // Shows the screen with event "a" selected and its callout in place.
     bool showWithCallout()
     {
@@ -428,6 +460,87 @@ private slots:
 
         QTest::mouseClick(&s.window, Qt::LeftButton, {}, (centre + offset).toPoint());
         QCOMPARE(s.selectedID(), selected);
+    }
+
+    // Every marker carries its place's name beneath it; where two would overlap, the one drawn
+    // on top keeps its own: the selected event, then the newest, then newer over older.
+    void titlesNameTheMarkers()
+    {
+        Screen s;
+        s.addEvent(QStringLiteral("newest"), 2.0, 28.6, -17.8, 60, QStringLiteral("NW LA PALMA"));
+        s.addEvent(QStringLiteral("a"), 3.0, 28.0, -16.0, 600, QStringLiteral("S TENERIFE"));
+        s.addEvent(QStringLiteral("b"), 4.5, 27.5, -14.5, 900, QStringLiteral("SE GRAN CANARIA"));
+        s.save();
+        QVERIFY(s.show());
+        s.source->fail();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 3, TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), (QStringList{"NW LA PALMA", "S TENERIFE", "SE GRAN CANARIA"}), TestWait::bound);
+        QVERIFY(s.titlesBeneathTheirMarkers());
+
+        // a newer event at a's place: its title, not a's
+        s.addEvent(QStringLiteral("twin"), 1.5, 28.0, -16.0, 300, QStringLiteral("TWIN OF S TENERIFE"));
+        s.save();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 4, TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), (QStringList{"NW LA PALMA", "SE GRAN CANARIA", "TWIN OF S TENERIFE"}), TestWait::bound);
+
+        // the older one selected: its title shows and the newer's gives way
+        s.select(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone(), TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), (QStringList{"NW LA PALMA", "S TENERIFE", "SE GRAN CANARIA"}), TestWait::bound);
+        QVERIFY(s.titlesBeneathTheirMarkers());
+        s.viewModel()->clearSelection();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone(), TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), (QStringList{"NW LA PALMA", "SE GRAN CANARIA", "TWIN OF S TENERIFE"}), TestWait::bound);
+
+        // a filter hides an event: its title goes
+        s.viewModel()->setSelectedFilterRaw(QStringLiteral("moderate"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 1, TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), QStringList{"SE GRAN CANARIA"}, TestWait::bound);
+        s.viewModel()->resetFilters();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 4, TestWait::bound);
+
+        // a refresh brings a newer event beside b: it keeps its title, b's gives way
+        const QGeoCoordinate beside = s.coordinateAt(s.sceneOf(27.5, -14.5) + QPointF(20, 0));
+        s.addEvent(QStringLiteral("latest"), 2.2, beside.latitude(), beside.longitude(), 0, QStringLiteral("E GRAN CANARIA"));
+        s.save();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 5, TestWait::bound);
+        QTRY_COMPARE_WITH_TIMEOUT(s.titles(), (QStringList{"E GRAN CANARIA", "NW LA PALMA", "TWIN OF S TENERIFE"}),
+                                  TestWait::bound);
+        QVERIFY(s.titlesBeneathTheirMarkers());
+    }
+
+    // On the event's detail the shown event keeps its title, also among nearby events at its place.
+    void detailMapTitles()
+    {
+        Screen s;
+        s.addEvent(QStringLiteral("a"), 3.0, 28.0, -16.0, 600, QStringLiteral("S TENERIFE"));
+        s.addEvent(QStringLiteral("same"), 2.0, 28.0, -16.0, 60, QStringLiteral("SAME PLACE, NEWER"));
+        s.addEvent(QStringLiteral("close"), 2.0, 28.0005, -16.0005, 120, QStringLiteral("CLOSE BY"));
+        s.addEvent(QStringLiteral("away"), 2.0, 28.08, -15.9, 900, QStringLiteral("A LITTLE AWAY"));
+        s.save();
+        QVERIFY(s.show());
+        s.source->fail();
+        QTRY_VERIFY_WITH_TIMEOUT(s.batchDone() && s.layer()->count() == 4, TestWait::bound);
+        s.select(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.calloutIn(), TestWait::bound);
+        s.click(s.find("detailButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.root->property("depth").toInt(), 2, TestWait::bound);
+        auto *detail = s.root->property("currentItem").value<QQuickItem *>();
+        auto *map = qobject_cast<GeoMap *>(QuickItems::find(detail, QStringLiteral("detailMap")));
+        QVERIFY(map);
+        const auto texts = [map] {
+            QStringList out;
+            for (const GeoMap::ShownTitle &t : map->shownTitles())
+                out.append(t.text);
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), (QStringList{"A LITTLE AWAY", "S TENERIFE"}), TestWait::bound);
+        // the user zooms out: the nearby events draw together, the shown one's title stays
+        map->zoomAround(-3, QPointF(map->width() / 2, map->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{"S TENERIFE"}, TestWait::bound);
+        for (const GeoMap::ShownTitle &t : map->shownTitles())
+            QVERIFY(t.rect.top() >= t.marker.bottom() && std::abs(t.rect.center().x() - t.marker.center().x()) <= 1);
     }
 
     void destroyedWithWorkPending()

@@ -37,6 +37,7 @@ void MarkerData::append(qint64 key, double latitude, double longitude, int style
     m_world.push_back(isDrawable(latitude, longitude) ? MapProjection::toWorld(latitude, longitude)
                                                       : QPointF(qQNaN(), qQNaN()));
     m_style.push_back(quint16(style));
+    m_title.push_back(kNoTitle);
 }
 
 void MarkerData::append(qint64 key, const QGeoCoordinate &coordinate, int style)
@@ -52,6 +53,7 @@ void MarkerData::appendEntry(const MarkerData &from, size_t entry)
     m_keys.push_back(from.m_keys[entry]);
     m_world.push_back(from.m_world[entry]);
     m_style.push_back(from.m_style[entry]);
+    m_title.push_back(from.m_title[entry]);
 }
 
 void MarkerData::reserve(size_t n)
@@ -59,6 +61,7 @@ void MarkerData::reserve(size_t n)
     m_keys.reserve(n);
     m_world.reserve(n);
     m_style.reserve(n);
+    m_title.reserve(n);
 }
 
 void MarkerData::copyStyles(const MarkerData &from)
@@ -66,4 +69,24 @@ void MarkerData::copyStyles(const MarkerData &from)
     m_styles = from.m_styles;
     m_styleIndex = from.m_styleIndex;
     m_maxDiameter = from.m_maxDiameter;
+    m_titles = from.m_titles;
+    m_titleIndex = from.m_titleIndex;
+}
+
+quint32 MarkerData::addTitle(const QString &title)
+{
+    if (title.isEmpty())
+        return kNoTitle;
+    if (const auto it = m_titleIndex.constFind(title); it != m_titleIndex.cend())
+        return *it;
+    const auto index = quint32(m_titles.size());
+    m_titles.append(title);
+    m_titleIndex.insert(title, index);
+    return index;
+}
+
+const QString &MarkerData::titleText(quint32 title) const
+{
+    static const QString kNone;
+    return title < quint32(m_titles.size()) ? m_titles[title] : kNone;
 }

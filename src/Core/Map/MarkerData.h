@@ -12,7 +12,7 @@
 #include <vector>
 
 // The drawing data of many map markers, one entry per event: its key, where it lies in world
-// units and which style draws it. Built once per event and shared, read-only, by every set
+// units, which style draws it and which title is written beneath it. Built once per event and shared, read-only, by every set
 // of shown markers taken from it, so a filter change hands the map a list of entries instead
 // of rebuilding each marker.
 class MarkerData {
@@ -36,11 +36,20 @@ public:
     // entry that is never drawn nor hit (the projection would pin it to the world's edge).
     void append(qint64 key, const QGeoCoordinate &coordinate, int style);
     void append(qint64 key, double latitude, double longitude, int style);
-    // Copies an entry of another set with the same styles (a set extended by new events).
+    // Copies an entry of another set with the same styles and titles (a set extended by new events).
     void appendEntry(const MarkerData &from, size_t entry);
     void reserve(size_t n);
-    // Takes the styles of another set (before any entry), so its style indices hold here too.
+    // Takes the styles and titles of another set (before any entry), so its indices hold here too.
     void copyStyles(const MarkerData &from);
+
+    // The index of a title, adding it when it is new; an empty text is kNoTitle. Entries keep
+    // an index, so a place named by thousands of events is held once.
+    static constexpr quint32 kNoTitle = 0xffffffffu;
+    quint32 addTitle(const QString &title);
+    void setTitle(size_t entry, quint32 title) { m_title[entry] = title; }
+    quint32 titleOf(size_t entry) const { return m_title[entry]; }
+    const QString &titleText(quint32 title) const;
+    const QList<QString> &titles() const { return m_titles; }
 
     size_t size() const { return m_keys.size(); }
     qint64 key(size_t entry) const { return m_keys[entry]; }
@@ -56,7 +65,10 @@ private:
     std::vector<qint64> m_keys;
     std::vector<QPointF> m_world;
     std::vector<quint16> m_style;
+    std::vector<quint32> m_title;
     QList<Style> m_styles;
+    QList<QString> m_titles;
+    QHash<QString, quint32> m_titleIndex;
     QHash<QString, int> m_styleIndex;  // by color, diameter and label
     double m_maxDiameter = 0;
 };

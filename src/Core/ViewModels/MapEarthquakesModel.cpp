@@ -117,12 +117,21 @@ bool MapEarthquakesModel::inSync(const EarthquakeSnapshot::DataPtr &data, const 
 
 namespace {
 
-// Whether an entry made from one row draws another alike: equal bits, so NaN is itself.
-bool sameMarker(const EarthquakeSnapshot::Row &a, const EarthquakeSnapshot::Row &b)
+// Whether an entry made from one row draws another alike: equal bits, so NaN is itself, and
+// the same place name (a merge shares the old texts, so most compare by their address).
+bool sameMarker(const EarthquakeSnapshot::Row &a, const QString &placeA, const EarthquakeSnapshot::Row &b,
+                const QString &placeB)
 {
     return a.rowId == b.rowId && std::bit_cast<quint64>(a.latitude) == std::bit_cast<quint64>(b.latitude)
         && std::bit_cast<quint64>(a.longitude) == std::bit_cast<quint64>(b.longitude)
-        && std::bit_cast<quint64>(a.magnitude) == std::bit_cast<quint64>(b.magnitude);
+        && std::bit_cast<quint64>(a.magnitude) == std::bit_cast<quint64>(b.magnitude)
+        && ((placeA.constData() == placeB.constData() && placeA.size() == placeB.size()) || placeA == placeB);
+}
+
+const QString &placeOf(const EarthquakeSnapshot::Data &data, const EarthquakeSnapshot::Row &row)
+{
+    static const QString kNone;
+    return row.place < data.places.size() ? data.places[row.place] : kNone;
 }
 
 // Whether two records of one event hold the same values (Earthquake's equality is its row).
@@ -159,13 +168,16 @@ void MapEarthquakesModel::syncInto(const EarthquakeSnapshot::DataPtr &source, Ma
     const std::vector<EarthquakeSnapshot::Row> &oldRows = old && c.source ? c.source->rows : kNone;
     if (old)
         data->copyStyles(*old);
+    // each place's title, looked up once per sync
+    std::vector<quint32> titleOfPlace(source->places.size(), MarkerData::kNoTitle);
+    std::vector<bool> titled(source->places.size(), false);
     size_t j = 0;
     for (const EarthquakeSnapshot::Row &row : rows) {
         // old rows newer than this one are gone (or moved): a deletion holds up no later entry
         while (j < oldRows.size() && oldRows[j].dateMs > row.dateMs)
             ++j;
         if (j < oldRows.size() && oldRows[j].rowId == row.rowId) {
-            if (sameMarker(oldRows[j], row)) {
+            if (sameMarker(oldRows[j], placeOf(*c.source, oldRows[j]), row, placeOf(*source, row))) {
                 data->appendEntry(*old, j);
                 category.push_back(c.category[j]);
                 ++j;
@@ -174,6 +186,13 @@ void MapEarthquakesModel::syncInto(const EarthquakeSnapshot::DataPtr &source, Ma
             ++j;  // rewritten in place: made afresh below
         }
         data->append(row.rowId, row.latitude, row.longitude, styleFor(row.magnitude, *data, &c));
+        if (row.place < titleOfPlace.size()) {
+            if (!titled[row.place]) {
+                titleOfPlace[row.place] = data->addTitle(source->places[row.place]);
+                titled[row.place] = true;
+            }
+            data->setTitle(data->size() - 1, titleOfPlace[row.place]);
+        }
         category.push_back(quint8(MagnitudeCategory::from(row.magnitude).value()));
     }
     c.source = source;

@@ -2,6 +2,7 @@
 
 #include "BaseMapNode.h"
 #include "Map/MapProjection.h"
+#include "MapAnnotation.h"
 #include "MarkerLayer.h"
 
 #include <QQuickWindow>
@@ -18,6 +19,10 @@ struct Palette {
 const Palette kLight{QColor(0xf3, 0xf0, 0xe8), QColor(0xc6, 0xdd, 0xea), QColor(0x8a, 0xa3, 0xb2)};
 const Palette kDark{QColor(0x33, 0x38, 0x3d), QColor(0x1a, 0x25, 0x30), QColor(0x5f, 0x70, 0x7c)};
 
+// The titles: the label colour of each appearance, on a halo of the land's tone.
+const QColor kLightTitle = QColor::fromRgbF(0, 0, 0, 0.85), kLightHalo = QColor::fromRgbF(1, 1, 1, 0.9);
+const QColor kDarkTitle = QColor::fromRgbF(1, 1, 1, 0.85), kDarkHalo = QColor::fromRgbF(0, 0, 0, 0.75);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -28,6 +33,7 @@ GeoMap::GeoMap(QQuickItem *parent) : QQuickItem(parent)
     setActiveFocusOnTab(true);
     m_camera.moveTo(MapProjection::toWorld(28.3, -15.8), m_camera.zoom());
     m_attribution = QStringLiteral("© OpenStreetMap contributors");
+    m_titleFont.setPixelSize(10);
     applyPalette();
 
     m_tiles = new TileSource(this);
@@ -39,7 +45,11 @@ GeoMap::GeoMap(QQuickItem *parent) : QQuickItem(parent)
     m_layer->setZ(1);
 }
 
-GeoMap::~GeoMap() = default;
+GeoMap::~GeoMap()
+{
+    // The content goes first, while the map it tells of its going is still whole.
+    delete m_layer;
+}
 
 QQmlListProperty<QObject> GeoMap::content()
 {
@@ -200,6 +210,10 @@ void GeoMap::applyPalette()
         m_sea = p.sea;
     if (!m_customCoast)
         m_coast = p.coast;
+    if (!m_customTitleColor)
+        m_titleColor = m_dark ? kDarkTitle : kLightTitle;
+    if (!m_customTitleHalo)
+        m_titleHalo = m_dark ? kDarkHalo : kLightHalo;
 }
 
 void GeoMap::setDark(bool dark)
@@ -210,6 +224,96 @@ void GeoMap::setDark(bool dark)
     applyPalette();
     update();
     emit paletteChanged();
+    titleLookDirty();
+}
+
+void GeoMap::setTitleFont(const QFont &font)
+{
+    if (font == m_titleFont)
+        return;
+    m_titleFont = font;
+    titleLookDirty();
+}
+
+void GeoMap::setTitleColor(const QColor &c)
+{
+    m_customTitleColor = true;
+    if (c == m_titleColor)
+        return;
+    m_titleColor = c;
+    titleLookDirty();
+}
+
+void GeoMap::setTitleHaloColor(const QColor &c)
+{
+    m_customTitleHalo = true;
+    if (c == m_titleHalo)
+        return;
+    m_titleHalo = c;
+    titleLookDirty();
+}
+
+void GeoMap::titleLookDirty()
+{
+    m_titleSprites.reset();
+    polish();
+    emit titleLookChanged();
+}
+
+std::shared_ptr<TitleSprites> GeoMap::titleSprites()
+{
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    if (!m_titleSprites || m_titleSprites->look().dpr != dpr) {
+        TitleLook look;
+        look.font = m_titleFont;
+        look.color = m_titleColor;
+        look.halo = m_titleHalo;
+        look.dpr = dpr;
+        m_titleSprites = std::make_shared<TitleSprites>(look);
+    }
+    return m_titleSprites;
+}
+
+void GeoMap::addAnnotation(MapAnnotation *annotation)
+{
+    m_annotationTitles.add(annotation);
+    polish();
+}
+
+void GeoMap::removeAnnotation(MapAnnotation *annotation)
+{
+    m_annotationTitles.remove(annotation);
+    polish();
+}
+
+QList<GeoMap::ShownTitle> GeoMap::shownTitles() const
+{
+    QList<ShownTitle> out;
+    QList<QQuickItem *> items{m_layer};
+    // annotations at any depth of the content, then the layers
+    QList<MarkerLayer *> layers;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QQuickItem *item = items[i];
+        if (auto *a = qobject_cast<MapAnnotation *>(item)) {
+            if (a->isVisible() && a->isTitleShown()) {
+                const QRectF rect = mapRectFromItem(a, a->titleRect());
+                const QRectF frame = mapRectFromItem(a, QRectF(0, 0, a->width(), a->height()));
+                out.append({a->title(), const_cast<GeoMap *>(this)->titleSprites()->shownText(a->title()), rect, frame});
+            }
+            continue;
+        }
+        if (auto *layer = qobject_cast<MarkerLayer *>(item)) {
+            if (layer->isVisible())
+                layers.append(layer);
+            continue;
+        }
+        items.append(item->childItems());
+    }
+    for (MarkerLayer *layer : layers) {
+        for (const MarkerLayer::ShownTitle &t : layer->shownTitles())
+            out.append({t.text, t.shownText, mapRectFromItem(layer, t.rect), mapRectFromItem(layer, t.marker)});
+    }
+    return out;
 }
 
 void GeoMap::setLandColor(const QColor &c)
@@ -325,6 +429,12 @@ void GeoMap::tapAt(const QPointF &point)
 
 void GeoMap::updatePolish()
 {
+    // the annotations' titles first, then the marker layers' around them
+    m_annotationTitles.place(*this, *titleSprites());
+    for (QQuickItem *child : m_layer->childItems()) {
+        if (auto *layer = qobject_cast<MarkerLayer *>(child))
+            layer->setAnnotationCover(m_annotationTitles.covered());
+    }
     if (m_tilesEnabled && !m_tiles->urlTemplate().isEmpty())
         m_tileLayer.choose(*m_tiles, m_camera);
     else

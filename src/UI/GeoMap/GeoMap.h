@@ -3,12 +3,14 @@
 #include "Platform/Geo.h"
 
 #include <QColor>
+#include <QFont>
 #include <QGeoCoordinate>
 #include <QPointF>
 #include <QQmlListProperty>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "AnnotationTitles.h"
 #include "MapCamera.h"
 #include "TileLayer.h"
 #include "TileSource.h"
@@ -48,6 +50,15 @@
 //   attribution         shown at the bottom right while tiles are drawn
 //                       (default "© OpenStreetMap contributors").
 //   tileCacheDirectory  default QStandardPaths::CacheLocation + "/tiles".
+//   titleFont, titleColor, titleHaloColor
+//                       how the titles beneath annotations and markers are drawn; the colours
+//                       follow `dark` until set.
+//
+// Titles
+//   Annotations' titles are placed first (see AnnotationTitles), then each marker layer's give
+//   way to them and to the annotations. shownTitles() reads back what is drawn.
+class MapAnnotation;
+
 class GeoMap : public QQuickItem
 {
     Q_OBJECT
@@ -68,6 +79,9 @@ class GeoMap : public QQuickItem
     Q_PROPERTY(QString tileCacheDirectory READ tileCacheDirectory WRITE setTileCacheDirectory NOTIFY tilesChanged)
     Q_PROPERTY(QString attribution READ attribution WRITE setAttribution NOTIFY tilesChanged)
     Q_PROPERTY(bool showingTiles READ isShowingTiles NOTIFY showingTilesChanged)
+    Q_PROPERTY(QFont titleFont READ titleFont WRITE setTitleFont NOTIFY titleLookChanged)
+    Q_PROPERTY(QColor titleColor READ titleColor WRITE setTitleColor NOTIFY titleLookChanged)
+    Q_PROPERTY(QColor titleHaloColor READ titleHaloColor WRITE setTitleHaloColor NOTIFY titleLookChanged)
     Q_PROPERTY(QQmlListProperty<QObject> content READ content)
     Q_CLASSINFO("DefaultProperty", "content")
 
@@ -109,6 +123,31 @@ public:
     bool isShowingTiles() const { return m_showingTiles; }
     TileSource *tileSource() const { return m_tiles; }
 
+    QFont titleFont() const { return m_titleFont; }
+    void setTitleFont(const QFont &font);
+    QColor titleColor() const { return m_titleColor; }
+    void setTitleColor(const QColor &c);
+    QColor titleHaloColor() const { return m_titleHalo; }
+    void setTitleHaloColor(const QColor &c);
+    // The titles of the current look at the window's pixel ratio, shared with the workers.
+    std::shared_ptr<TitleSprites> titleSprites();
+
+    // A title drawn on the map: its text, the text as shown (cut with "…" when long), where it
+    // is and the frame of its marker, in map coordinates.
+    struct ShownTitle {
+        QString text;
+        QString shownText;
+        QRectF rect;
+        QRectF marker;
+    };
+    // Every title drawn now, annotations' first, then each marker layer's.
+    QList<ShownTitle> shownTitles() const;
+
+    // Annotations tell their map when what places their titles changes.
+    void addAnnotation(MapAnnotation *annotation);
+    void removeAnnotation(MapAnnotation *annotation);
+    void annotationsChanged() { polish(); }
+
     QQmlListProperty<QObject> content();
     // The layer that holds the declared children (annotations, marker layers).
     QQuickItem *contentLayer() const { return m_layer; }
@@ -139,6 +178,7 @@ signals:
     void paletteChanged();
     void tilesChanged();
     void showingTilesChanged();
+    void titleLookChanged();
     void tapped(const QGeoCoordinate &coordinate);
 
 protected:
@@ -153,6 +193,7 @@ private:
     void cameraMoved();
     void fitPendingRegion();
     void applyPalette();
+    void titleLookDirty();
 
     MapCamera m_camera;
     CoordinateRegion m_region;
@@ -169,6 +210,12 @@ private:
     TileSource *m_tiles = nullptr;
 
     QQuickItem *m_layer = nullptr;
+
+    QFont m_titleFont;
+    QColor m_titleColor, m_titleHalo;
+    bool m_customTitleColor = false, m_customTitleHalo = false;
+    std::shared_ptr<TitleSprites> m_titleSprites;  // null: to be made for the current look
+    AnnotationTitles m_annotationTitles;
 
     // what updatePolish chose for the next frame (GUI thread; read while it is blocked)
     TileLayer m_tileLayer;

@@ -57,9 +57,16 @@ Output build(const Input &in)
         const QSizeF &size = in.sprites[sprite].size;
         const QPointF p = (data.world(e) - tl) * s;
         // whole pixels: the pre-rendered sprite is copied, not resampled
-        out.placed.push_back({QPointF(std::round(p.x() - size.width() / 2), std::round(p.y() - size.height() / 2)), sprite});
+        out.placed.push_back({QPointF(std::round(p.x() - size.width() / 2), std::round(p.y() - size.height() / 2)), sprite, e});
     }
     out.tiles = paint(in, out.placed);
+    if (in.titles.sprites) {
+        std::vector<quint32> drawn;
+        drawn.reserve(out.placed.size());
+        for (const Placed &m : out.placed)
+            drawn.push_back(m.entry);
+        out.titles = MarkerTitles::place(in.titles, data, drawn, s, tl, in.canvas);
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Map/MarkerData.h"
+#include "MarkerTitles.h"
 
 #include <QImage>
 #include <QRectF>
@@ -9,7 +10,8 @@
 #include <vector>
 
 // The picture of a marker layer's canvas for one camera: the shown markers inside the canvas,
-// less those buried under the markers drawn above them, each a copy of its style's sprite. A
+// less those buried under the markers drawn above them, each a copy of its style's sprite, and
+// the titles that fit beneath them. A
 // pure function of its input, so it runs on a worker thread while the old canvas stays on
 // screen, and showing its result uploads the canvas's tiles that hold markers, whatever the
 // number of markers.
@@ -30,12 +32,14 @@ struct Input {
     QPointF origin;                   // the canvas's top-left, world units
     QSizeF canvas;                    // pixels
     qreal dpr = 1;                    // device pixels per pixel, of the canvas and the atlas
+    MarkerTitles::Request titles;     // the titles beneath the drawn markers
 };
 
 // A marker drawn on the canvas: where its sprite's top-left goes (pixels) and which sprite.
 struct Placed {
     QPointF topLeft;
     int sprite = 0;
+    quint32 entry = 0;
 };
 
 // A square of the canvas that some marker reaches; the others are empty and left out.
@@ -48,6 +52,7 @@ struct Output {
     std::vector<Tile> tiles;          // what is shown: one texture each
     std::vector<Placed> placed;       // bottom first
     int drawn = 0;
+    MarkerTitles::Output titles;
 };
 
 // The side of the canvas's square tiles, device pixels.

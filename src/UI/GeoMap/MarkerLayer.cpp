@@ -14,7 +14,8 @@ constexpr double kReach = 0.25;
 }  // namespace
 
 MarkerLayer::MarkerLayer(QQuickItem *parent)
-    : QQuickItem(parent), m_builder(new MarkerBatchBuilder(this)), m_canvas(new MarkerCanvas(this))
+    : QQuickItem(parent), m_builder(new MarkerBatchBuilder(this)), m_canvas(new MarkerCanvas(this)),
+      m_titles(new TitleCanvas(m_canvas))
 {
     connect(m_builder, &MarkerBatchBuilder::built, this, &MarkerLayer::batchBuilt);
     connect(&m_enclosing, &EnclosingMap::mapChanged, this, &MarkerLayer::followMap);
@@ -40,6 +41,7 @@ void MarkerLayer::setMarkers(const QList<MapMarker> &markers)
     for (qsizetype i = 0; i < markers.size(); ++i) {
         const MapMarker &m = markers[i];
         data->append(i, m.coordinate, data->addStyle({m.color, m.diameter, m.label}));
+        data->setTitle(data->size() - 1, data->addTitle(m.title));
         shown->push_back(quint32(i));
         ids.append(m.id);
     }
@@ -68,7 +70,86 @@ void MarkerLayer::setExcludedIds(const QStringList &ids)
     // Only hits change: the annotations shown for these ids cover their markers.
     m_excluded = ids;
     m_excludedSet = QSet<QString>(ids.cbegin(), ids.cend());
+    titlesDirty();  // their titles are the annotations' now
     emit excludedIdsChanged();
+}
+
+void MarkerLayer::setTitlesEnabled(bool on)
+{
+    if (on == m_titlesEnabled)
+        return;
+    m_titlesEnabled = on;
+    titlesDirty();
+    emit titlesEnabledChanged();
+}
+
+void MarkerLayer::setAnnotationCover(const std::vector<MarkerTitles::Obstacle> &cover)
+{
+    if (cover == m_cover)
+        return;
+    m_cover = cover;
+    titlesDirty();
+}
+
+QSet<qint64> MarkerLayer::excludedKeys() const
+{
+    QSet<qint64> keys;
+    for (const QString &id : m_excluded) {
+        if (!m_markerIds.isEmpty()) {
+            // markers given as values are keyed by their place in the list
+            for (qsizetype i = 0; i < m_markerIds.size(); ++i) {
+                if (m_markerIds[i] == id)
+                    keys.insert(i);
+            }
+        } else {
+            bool ok = false;
+            const qint64 key = id.toLongLong(&ok);
+            if (ok)
+                keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+// The titles depend on more than the markers: the next batch places them again.
+void MarkerLayer::titlesDirty()
+{
+    ++m_titlesGeneration;
+    hideCoveredTitles();
+    // markers without titles (or titles switched off) keep their batch: nothing to place
+    if (!m_titlesEnabled || !m_set.data() || m_set.data()->titles().isEmpty())
+        return;
+    m_titlesStale = true;
+    polish();
+}
+
+// Until then, the titles shown that now overlap what lies above them, or that belong to a
+// marker shown by an annotation, go at once.
+void MarkerLayer::hideCoveredTitles()
+{
+    const QSet<qint64> excluded = excludedKeys();
+    const QPointF origin = m_canvasOrigin;
+    const double scale = m_builtScale;
+    const bool enabled = m_titlesEnabled;
+    m_titles->hide([&](const MarkerTitles::Title &t) {
+        if (!enabled || excluded.contains(t.key))
+            return true;
+        for (const MarkerTitles::Obstacle &o : m_cover) {
+            if (o.rect.translated((o.world - origin) * scale).intersects(t.rect))
+                return true;
+        }
+        return false;
+    });
+}
+
+QList<MarkerLayer::ShownTitle> MarkerLayer::shownTitles() const
+{
+    QList<ShownTitle> out;
+    for (const MarkerTitles::Title &t : m_titles->drawn()) {
+        const QString id = m_markerIds.isEmpty() ? QString::number(t.key) : m_markerIds.value(qsizetype(t.key));
+        out.append({id, t.text, t.shownText, m_titles->mapRectToItem(this, t.rect), m_titles->mapRectToItem(this, t.marker)});
+    }
+    return out;
 }
 
 void MarkerLayer::setShadowRadius(double r)
@@ -133,8 +214,12 @@ void MarkerLayer::itemChange(ItemChange change, const ItemChangeData &value)
 void MarkerLayer::followMap()
 {
     disconnect(m_cameraConnection);
-    if (GeoMap *map = m_enclosing.map())
+    disconnect(m_titleLookConnection);
+    if (GeoMap *map = m_enclosing.map()) {
         m_cameraConnection = connect(map, &GeoMap::visibleRegionChanged, this, &MarkerLayer::follow);
+        m_titleLookConnection = connect(map, &GeoMap::titleLookChanged, this, &MarkerLayer::titlesDirty);
+    }
+    titlesDirty();
     follow();
 }
 
@@ -159,7 +244,7 @@ void MarkerLayer::placeCanvas()
     if (w <= 0 || h <= 0)
         return;
     const QPointF shift = (tl - m_canvasView) * s;
-    const bool stale = m_setDirty || m_builtScale != s || std::abs(shift.x()) > kReach * 0.8 * w
+    const bool stale = m_setDirty || m_titlesStale || m_builtScale != s || std::abs(shift.x()) > kReach * 0.8 * w
         || std::abs(shift.y()) > kReach * 0.8 * h || m_canvas->size() != canvasSize();
     const bool spritesReady = m_spritesGeneration == m_dataGeneration;  // else the coming polish draws them
     if (stale && !isBuilding() && spritesReady)
@@ -169,6 +254,8 @@ void MarkerLayer::placeCanvas()
         const double f = s / m_builtScale;
         const QPointF offset = (m_canvasOrigin - tl) * s;
         m_canvas->place(f == 1.0 ? QPointF(std::round(offset.x()), std::round(offset.y())) : offset, f);
+        // the view on the canvas: titles of markers out of it are not drawn
+        m_titles->setView(QRectF(-offset / f, QSizeF(w, h) / f), f == 1.0);
     }
 }
 
@@ -185,6 +272,15 @@ void MarkerLayer::startBuild(double scale, const QPointF &view)
     const double w = width(), h = height();
     in.origin = view - QPointF(std::round(kReach * w), std::round(kReach * h)) / scale;
     in.canvas = canvasSize();
+    GeoMap *map = this->map();
+    if (m_titlesEnabled && map) {
+        in.titles.sprites = map->titleSprites();
+        in.titles.above = m_cover;
+        in.titles.excludedKeys = excludedKeys();
+    }
+    in.titles.generation = m_titlesGeneration;
+    m_buildingTitles = m_titlesGeneration;
+    m_titlesStale = false;
     m_builder->start(std::move(in), view);
 }
 
@@ -198,7 +294,13 @@ void MarkerLayer::batchBuilt(const MarkerBatchBuilder::Done &done, bool current)
         m_drawn = done.batch->drawn;
         // for the view it was built for: a resize since asks for another
         m_canvas->show(std::move(done.batch->tiles), m_atlas.dpr(), done.canvas);
+        m_titles->show(std::move(done.batch->titles), m_atlas.dpr());
     }  // else built for markers or a style that are gone: dropped
+    if (m_buildingTitles != m_titlesGeneration) {
+        hideCoveredTitles();
+        if (m_titlesEnabled && m_set.data() && !m_set.data()->titles().isEmpty())
+            m_titlesStale = true;  // what the titles depend on changed meanwhile: another batch comes
+    }
     placeCanvas();
     if (current && !isBuilding())
         emit batchReady();

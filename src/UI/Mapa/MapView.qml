@@ -129,6 +129,8 @@ NavigationStack {
             anchors.fill: parent
             dark: Theme.dark
             tilesEnabled: root.tilesEnabled
+            titleFont: Theme.caption
+            titleColor: Theme.label
             // Once, at creation: appearing again or coming back from a detail keeps the camera.
             Component.onCompleted: region = root.viewModel.region
 
@@ -141,7 +143,8 @@ NavigationStack {
                 onMarkerTapped: id => root.toggleSelection(id)
             }
 
-            // The selected event, when it is shown and not the newest, above the other markers.
+            // The selected event, when it is shown and not the newest, above the other markers
+            // (its title goes first).
             MapAnnotation {
                 id: selectedAnnotation
                 objectName: "selectedAnnotation"
@@ -150,9 +153,10 @@ NavigationStack {
                 coordinate: earthquake.coordinate
                 anchorPoint: MapAnnotation.Center
                 title: earthquake.location
-                width: MapEarthquakesModel.MarkerDiameter
-                height: MapEarthquakesModel.MarkerDiameter
-                z: 2
+                // the disc as drawn, selected: its title goes beneath it
+                width: (MapEarthquakesModel.MarkerDiameter + 8) * 1.2
+                height: width
+                z: 3
                 EarthquakeMarker {
                     objectName: "selectedMarker"
                     anchors.centerIn: parent
@@ -163,7 +167,7 @@ NavigationStack {
                 }
             }
 
-            // The newest shown event, with its ripple, above everything older.
+            // The newest shown event, with its ripple, above everything older but the selection.
             MapAnnotation {
                 id: newestAnnotation
                 objectName: "newestAnnotation"
@@ -177,10 +181,12 @@ NavigationStack {
                 coordinate: earthquake.coordinate
                 anchorPoint: MapAnnotation.Center
                 title: earthquake.location
-                width: MapEarthquakesModel.MarkerDiameter
-                height: MapEarthquakesModel.MarkerDiameter
-                z: 3
+                width: newestMarker.isSelected ? (MapEarthquakesModel.MarkerDiameter + 8) * 1.2
+                                               : MapEarthquakesModel.MarkerDiameter
+                height: width
+                z: 2
                 EarthquakeMarker {
+                    id: newestMarker
                     objectName: "newestMarker"
                     anchors.centerIn: parent
                     earthquake: newestAnnotation.earthquake

@@ -42,6 +42,8 @@ NavigationPage {
                 height: 300
                 interactive: true
                 dark: Theme.dark
+                titleFont: Theme.caption
+                titleColor: Theme.label
 
                 Repeater {
                     model: root.viewModel.nearbyEarthquakes

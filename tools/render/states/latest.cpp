@@ -79,7 +79,7 @@ RenderState listState(const char *name, int events, bool failAtOnce, std::functi
             }};
 }
 
-RenderState detailState(const char *name, bool withIntensity)
+RenderState detailState(const char *name, bool withIntensity, bool nearby = false)
 {
     return {QString::fromLatin1(name), kDetail, QSize(700, 640), false, {},
             [=](QQmlEngine &engine, QVariantMap &properties) {
@@ -90,6 +90,17 @@ RenderState detailState(const char *name, bool withIntensity)
                     withIntensity ? std::optional<QString>(QStringLiteral("III")) : std::nullopt,
                     QStringLiteral("NW LANZAROTE"));
                 store->mainContext()->insert(shown);
+                if (nearby) {
+                    // events around the shown one, one of them at its very place
+                    const struct { double lat, lon; const char *place; } around[] = {
+                        {28.45, -14.02, "NW LANZAROTE"}, {28.50, -14.08, "W LANZAROTE"}, {28.40, -13.95, "SW LANZAROTE"},
+                        {28.52, -13.98, "N LANZAROTE"}, {28.47, -14.0, "ATLÁNTICO-LANZAROTE"}, {28.36, -14.1, "NE FUERTEVENTURA"}};
+                    for (size_t i = 0; i < std::size(around); ++i)
+                        store->mainContext()->insert(std::make_shared<Earthquake>(
+                            QStringLiteral("es2026near%1").arg(i), QDateTime::currentDateTimeUtc().addSecs(-600 - 60 * qint64(i)),
+                            around[i].lat, around[i].lon, 8.0, 1.5 + 0.4 * double(i), QStringLiteral("mbLg"), std::nullopt,
+                            QString::fromUtf8(around[i].place)));
+                }
                 store->mainContext()->save();
                 properties.insert(QStringLiteral("earthquake"), QVariant::fromValue(EarthquakeItem(shown)));
                 properties.insert(QStringLiteral("context"), QVariant::fromValue(store->mainContext()));
@@ -147,6 +158,7 @@ const bool registered =
            }
        }))
     && RenderRegistry::addLightAndDark(detailState("detail-with-intensity", true))
-    && RenderRegistry::addLightAndDark(detailState("detail-without-intensity", false));
+    && RenderRegistry::addLightAndDark(detailState("detail-without-intensity", false))
+    && RenderRegistry::addLightAndDark(detailState("detail-nearby", false, true));
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "ViewModels/MapViewModel.h"
 
 #include <QCoreApplication>
+#include <QGeoCoordinate>
+#include <QPointF>
 #include <QDeadlineTimer>
 #include <QQmlEngine>
 #include <QRandomGenerator>
@@ -91,11 +93,11 @@ void select(QObject *root, const QString &eventID)
 }
 
 RenderState mapState(const char *name, int events, bool loading, std::function<void(QObject *)> ready = {},
-                     QVariantMap extra = {}, int settleMs = 1500)
+                     QVariantMap extra = {}, int settleMs = 1500, QSize size = QSize(1000, 680))
 {
     extra.insert(QStringLiteral("tilesEnabled"), false);
     extra.insert(QStringLiteral("animated"), false);
-    RenderState state{QString::fromLatin1(name), kMap, QSize(1000, 680), false, extra,
+    RenderState state{QString::fromLatin1(name), kMap, size, false, extra,
                       [=](QQmlEngine &engine, QVariantMap &properties) {
                           ModelContainer *store = makeStore(engine, events);
                           EarthquakeRepository::Environment env;
@@ -118,7 +120,33 @@ void filters(QObject *root, const char *magnitude, const char *date)
     viewModel->setSelectedDateFilterRaw(QString::fromLatin1(date));
 }
 
+// Zooms in by whole levels about Tenerife's south, as a user's double clicks would.
+void zoomIn(QObject *root, int levels)
+{
+    auto *map = root->property("map").value<QObject *>();
+    QPointF at;
+    QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, at),
+                              Q_ARG(QGeoCoordinate, QGeoCoordinate(28.0, -16.4)));
+    for (int i = 0; i < levels; ++i)
+        QMetaObject::invokeMethod(map, "zoomAround", Q_ARG(double, 1.0), Q_ARG(QPointF, at));
+}
+
+const QSize kDesktop(1100, 720);
+
 const bool registered =
+    // The place names beneath the markers, at the islands' region and zoomed in twice.
+    RenderRegistry::addLightAndDark(mapState("map-titles", 300, false, {}, {}, 1500, kDesktop))
+    && RenderRegistry::addLightAndDark(mapState("map-titles-zoom1", 300, false, [](QObject *root) { zoomIn(root, 1); },
+                                                {}, 2500, kDesktop))
+    && RenderRegistry::addLightAndDark(mapState("map-titles-zoom2", 300, false, [](QObject *root) { zoomIn(root, 2); },
+                                                {}, 2500, kDesktop))
+    && RenderRegistry::addLightAndDark(mapState("map-titles-selected", 300, false,
+                                                [](QObject *root) {
+                                                    select(root, QStringLiteral("es2026strong"));
+                                                    zoomIn(root, 1);
+                                                },
+                                                {}, 2500, kDesktop))
+    &&
     RenderRegistry::addLightAndDark(mapState("map-empty", 0, false))
     && RenderRegistry::addLightAndDark(mapState("map-markers", 300, false))
     && RenderRegistry::addLightAndDark(mapState("map-selected", 300, false,
