@@ -90,7 +90,7 @@ QStringList stepNames()
             QStringLiteral("refresh_sections_built")};
 }
 
-int run()
+int run(bool titles)
 {
     CatalogueServer catalogue;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -110,8 +110,16 @@ int run()
     const auto screen = [window] { return AppSession::detailScreen(window); };
     QObject *repository = window->findChild<QObject *>(QStringLiteral("mainView"))->property("repository").value<QObject *>();
     const auto refreshed = [repository] { return !repository->property("isLoading").toBool(); };
-    const auto show = [&screen](const char *section, std::function<bool(QObject *)> shown) {
+    // The map screen is built ahead of its first visit, or at once when chosen before that
+    // build is over: either way its layer is switched off before its markers come.
+    const auto switchTitlesOff = [window, titles] {
+        QObject *layer = titles ? nullptr : window->findChild<QObject *>(QStringLiteral("markerLayer"));
+        if (layer)
+            layer->setProperty("titlesEnabled", false);
+    };
+    const auto show = [&screen, &switchTitlesOff](const char *section, std::function<bool(QObject *)> shown) {
         NavigationState::shared()->setSidebarSelectionRaw(QLatin1String(section));
+        switchTitlesOff();
         return std::function<bool()>([screen, shown] { return screen() && shown(screen()); });
     };
 
@@ -176,6 +184,7 @@ int run()
     };
 
     for (const Step &step : steps) {
+        switchTitlesOff();
         MainThreadWatch watch;
         watch.start();
         const std::function<bool()> over = step.start();
@@ -188,6 +197,14 @@ int run()
         }
         std::printf("step %s %.1f\n", step.name, longest);
         std::fflush(stdout);
+        if (!titles && qstrcmp(step.name, "mapa_filter") == 0) {
+            QObject *layer = child(screen(), "markerLayer");
+            if (!layer || layer->property("titlesEnabled").toBool()) {
+                std::fprintf(stderr, "bench_mainthread: the map's titles were not switched off\n");
+                return 1;
+            }
+            break;
+        }
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 // "step <name> <longest interval in ms>" line per step.
 namespace StallVisit {
 
-int run();
+// Without `titles`, the map's markers carry no place names from the start, and the visit ends
+// after the map's own steps: what the titles cost the main thread, beside the same with them.
+int run(bool titles = true);
 // The steps, in the order of the visit.
 QStringList stepNames();
 
