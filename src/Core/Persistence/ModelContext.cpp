@@ -151,8 +151,7 @@ void ModelContext::fetchInBackground(const FetchDescriptor &descriptor, QObject 
         guarded(receiver, std::move(done)));
 }
 
-template <typename Result, typename Completion>
-void ModelContext::handOverCount(Result result, const Completion &finish)
+void ModelContext::handOverCount(CountedPage result, const CountedPageCompletion &finish)
 {
     if (m_holdsCounts)
         return m_heldCounts.append([finish, result] { finish(result); });

@@ -83,8 +83,7 @@ private:
     template <typename Completion>
     void failLater(QObject *receiver, Completion done);
     // `finish` with `result`, now or, while counts are held, once the hold ends.
-    template <typename Result, typename Completion>
-    void handOverCount(Result result, const Completion &finish);
+    void handOverCount(CountedPage result, const CountedPageCompletion &finish);
 
     QPointer<ModelContainer> m_container;
     EarthquakeList m_inserted;

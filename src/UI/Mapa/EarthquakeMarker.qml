@@ -25,6 +25,10 @@ Item {
     }
 
     readonly property real markerSize: MapEarthquakesModel.MarkerDiameter + 8 * selection
+    // The disc as drawn once selected, and once the spring has settled (what a frame around it
+    // and its title go by; not the spring's every step).
+    readonly property real selectedSize: (MapEarthquakesModel.MarkerDiameter + 8) * 1.2
+    readonly property real settledSize: isSelected ? selectedSize : MapEarthquakesModel.MarkerDiameter
     readonly property real fontSize: 9 + 2 * selection
     readonly property real shadowRadius: 1 + 3 * selection
     readonly property string label: Formats.oneDecimal(earthquake.magnitude)

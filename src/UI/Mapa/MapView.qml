@@ -153,11 +153,12 @@ NavigationStack {
                 coordinate: earthquake.coordinate
                 anchorPoint: MapAnnotation.Center
                 title: earthquake.location
-                // the disc as drawn, selected: its title goes beneath it
-                width: (MapEarthquakesModel.MarkerDiameter + 8) * 1.2
+                // the disc as drawn: its title goes beneath it
+                width: selectedMarker.settledSize
                 height: width
                 z: 3
                 EarthquakeMarker {
+                    id: selectedMarker
                     objectName: "selectedMarker"
                     anchors.centerIn: parent
                     earthquake: selectedAnnotation.earthquake
@@ -174,15 +175,14 @@ NavigationStack {
                 readonly property var earthquake: root.mapModel.newest
                 // Whether the widest ring (a selected marker's, 3.2 times its size) reaches into
                 // the map: a ripple panned out of sight would still draw every frame.
-                readonly property real reach: (MapEarthquakesModel.MarkerDiameter + 8) * 1.2 * 3.2 / 2
+                readonly property real reach: newestMarker.selectedSize * 3.2 / 2
                 readonly property bool inView: x + width / 2 + reach > 0 && x + width / 2 - reach < geoMap.width
                                                && y + height / 2 + reach > 0 && y + height / 2 - reach < geoMap.height
                 visible: earthquake.isValid && root.mapModel.isPlaceable(earthquake.latitude, earthquake.longitude)
                 coordinate: earthquake.coordinate
                 anchorPoint: MapAnnotation.Center
                 title: earthquake.location
-                width: newestMarker.isSelected ? (MapEarthquakesModel.MarkerDiameter + 8) * 1.2
-                                               : MapEarthquakesModel.MarkerDiameter
+                width: newestMarker.settledSize
                 height: width
                 z: 2
                 EarthquakeMarker {
